@@ -1,0 +1,49 @@
+#pragma once
+
+// The error classes of the program. Every error that the user gets to see is one of these: its
+// message is the text of the error box and its class name is what the log writer's box shows as
+// title, so each class answers ClassName() with its own name.
+
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+  public:
+    explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+    const char* what() const noexcept override { return FMessage.c_str(); }
+    const std::string& Message() const noexcept { return FMessage; }
+    virtual const char* ClassName() const noexcept { return "Exception"; }
+
+  private:
+    std::string FMessage;
+};
+
+#define QUESTROVIA_EXCEPTION_CLASS(Name, Base)                                                     \
+    class Name : public Base {                                                                     \
+      public:                                                                                      \
+        using Base::Base;                                                                          \
+        const char* ClassName() const noexcept override { return #Name; }                          \
+    }
+
+QUESTROVIA_EXCEPTION_CLASS(EStreamError, Exception);
+QUESTROVIA_EXCEPTION_CLASS(EFCreateError, EStreamError);
+QUESTROVIA_EXCEPTION_CLASS(EFOpenError, EStreamError);
+QUESTROVIA_EXCEPTION_CLASS(EWriteError, EStreamError);
+QUESTROVIA_EXCEPTION_CLASS(EWin32Error, Exception);
+QUESTROVIA_EXCEPTION_CLASS(EOutOfMemory, Exception);
+QUESTROVIA_EXCEPTION_CLASS(EMathError, Exception);
+QUESTROVIA_EXCEPTION_CLASS(EInvalidOp, EMathError);
+
+#undef QUESTROVIA_EXCEPTION_CLASS
+
+// What an error box needs to know about an error.
+struct TErrorInfo {
+    std::string ClassName;
+    std::string Message;
+};
+
+// Describes the exception being handled; call it only inside a catch block. Errors of the standard
+// library are given the names and texts the user knows from the program's own errors (running out
+// of memory is "Out of memory" of EOutOfMemory whoever raised it), so a handler boundary can catch
+// everything with one catch (...) and still report it properly.
+TErrorInfo DescribeCurrentException() noexcept;
