@@ -1,0 +1,306 @@
+#include "LogStream.h"
+
+#include "Exceptions.h"
+#include "ScratchDir.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum class TOutcome { Opens, CreateError, OpenError };
+
+// Opens Name and reports which way it went; the failure message is checked here once for all.
+TOutcome TryOpen(const std::string& Name, uint16_t Mode) {
+    try {
+        TLogStream Stream(Name, Mode);
+        return TOutcome::Opens;
+    } catch (const EFCreateError& E) {
+        EXPECT_EQ(E.Message(), "Cannot create file " + Name);
+        return TOutcome::CreateError;
+    } catch (const EFOpenError& E) {
+        EXPECT_EQ(E.Message(), "Cannot open file " + Name);
+        return TOutcome::OpenError;
+    }
+}
+
+mode_t CurrentUmask() {
+    const mode_t Mask = umask(0);
+    umask(Mask);
+    return Mask;
+}
+
+TEST(LogStreamModes, RightsCreationAndIgnoredBits) {
+    enum TFile { Missing, Existing };
+    struct Case {
+        uint16_t Mode;
+        TFile File;
+        TOutcome Outcome;
+        bool CanRead = false, CanWrite = false, Emptied = false;
+    };
+    const Case Cases[] = {
+        // 0xFFFF is 0x1022: read and write, create a new file.
+        {0xFFFF, Missing, TOutcome::Opens, true, true, false},
+        {0xFFFF, Existing, TOutcome::CreateError},
+        // Only the whole word 0xFFFF is replaced: 0xFFFE is read/write, create or truncate.
+        {0xFFFE, Existing, TOutcome::Opens, true, true, true},
+        {0x0000, Missing, TOutcome::OpenError},
+        {0x0000, Existing, TOutcome::Opens, true, false, false},
+        {0x0001, Existing, TOutcome::Opens, false, true, false},
+        {0x0002, Existing, TOutcome::Opens, true, true, false},
+        {0x0003, Existing, TOutcome::Opens, true, true, false},
+        {0x1000, Existing, TOutcome::CreateError},
+        {0x1001, Missing, TOutcome::Opens, false, true, false},
+        {0x2000, Missing, TOutcome::Opens, true, false, false},
+        {0x2002, Existing, TOutcome::Opens, true, true, false},
+        // Create or truncate empties the file even for a read-only stream.
+        {0x3000, Existing, TOutcome::Opens, true, false, true},
+        {0x3042, Existing, TOutcome::Opens, true, true, true},
+        {0x3042, Missing, TOutcome::Opens, true, true, false},
+        // Bits 2, 3, 7 to 11, 14 and 15 change nothing.
+        {0x3042 | 0xCF8C, Existing, TOutcome::Opens, true, true, true},
+        {0x0002 | 0xCF8C, Existing, TOutcome::Opens, true, true, false},
+    };
+    const std::string Old = "old \xB5V";
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << C.Mode << " on "
+                                        << (C.File == Existing ? "existing" : "missing"));
+        TScratchDir Dir;
+        const std::string Name = Dir.File("log.csv");
+        if (C.File == Existing)
+            WriteFile(Name, Old);
+        const int OpenBefore = CountProcEntries("fd");
+        if (C.Outcome != TOutcome::Opens) {
+            EXPECT_EQ(TryOpen(Name, C.Mode), C.Outcome);
+            EXPECT_EQ(CountProcEntries("fd"), OpenBefore);
+            EXPECT_EQ(std::filesystem::exists(Name), C.File == Existing);
+            if (C.File == Existing) {
+                EXPECT_EQ(ReadFile(Name), Old);
+            }
+            continue;
+        }
+        {
+            TLogStream Stream(Name, C.Mode);
+            ASSERT_GE(Stream.Handle(), 0);
+            EXPECT_TRUE(fcntl(Stream.Handle(), F_GETFD) & FD_CLOEXEC);
+            const std::string Initial = C.File == Existing && !C.Emptied ? Old : "";
+            EXPECT_EQ(Stream.Size(), int32_t(Initial.size()));
+            char Buffer[64];
+            const int32_t Got = Stream.Read(Buffer, sizeof Buffer);
+            EXPECT_EQ(std::string(Buffer, Got > 0 ? Got : 0), C.CanRead ? Initial : "");
+            EXPECT_EQ(Stream.Write("new", 3), C.CanWrite ? 3 : 0);
+        }
+        if (C.File == Missing) {
+            struct stat Info {};
+            ASSERT_EQ(stat(Name.c_str(), &Info), 0);
+            EXPECT_EQ(Info.st_mode & 0777, 0666 & ~CurrentUmask());
+        }
+    }
+}
+
+TEST(LogStreamModes, NamesThatCannotBeOpened) {
+    TScratchDir Dir;
+    struct Case {
+        std::string Name;
+        uint16_t Mode;
+        TOutcome Outcome;
+    };
+    const Case Cases[] = {
+        // The open-failure message follows bit 0x1000 of the mode, not the cause.
+        {Dir.File("missing/log.csv"), 0x2000, TOutcome::OpenError},
+        {Dir.File("missing/log.csv"), 0x3042, TOutcome::CreateError},
+        {"", 0x2000, TOutcome::OpenError},
+        {"", 0x3042, TOutcome::CreateError},
+        {Dir.File("log.csv") + std::string(1, '\0') + "x", 0x3042, TOutcome::CreateError},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const int OpenBefore = CountProcEntries("fd");
+        EXPECT_EQ(TryOpen(C.Name, C.Mode), C.Outcome);
+        EXPECT_EQ(CountProcEntries("fd"), OpenBefore);
+    }
+    // The name cut at its NUL byte was not created either.
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("log.csv")));
+}
+
+// Sharing among cooperating openers: the second open must respect the first one's sharing, and
+// its own sharing must allow the first one's access.
+TEST(LogStreamSharing, SecondOpenerAgainstTheFirst) {
+    struct Case {
+        uint16_t First, Second;
+        bool SecondOpens;
+    };
+    const Case Cases[] = {
+        {0xFFFF, 0x0040, true},  // created; others may read it
+        {0xFFFF, 0x0041, false}, // but not write it
+        {0x2040, 0x0042, true},  // others may read and write
+        {0x2020, 0x0040, true},  // a reader that lets others read
+        {0x2020, 0x0041, false}, // does not let them write
+        {0x2022, 0x0020, false}, // the second would deny writing to a writer
+        {0x2000, 0x0040, false}, // no sharing at all
+        {0x2010, 0x0040, false}, // 0x10 is no sharing too
+        {0x2030, 0x0041, true},  // others may write
+        {0x2030, 0x0040, false}, // but not read
+        {0x2041, 0x0041, true},  // two write-only openers
+        {0x2041, 0x0021, false}, // the second would deny writing to a writer
+        {0x2070, 0x0062, true},  // 0x50 to 0x70 share everything
+        {0x2050, 0x0001, false}, // a sharing-less second opener denies the first's access
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "0x" << C.First << " then 0x" << C.Second);
+        TScratchDir Dir;
+        const std::string Name = Dir.File("shared.csv");
+        TLogStream First(Name, C.First);
+        EXPECT_EQ(TryOpen(Name, C.Second), C.SecondOpens ? TOutcome::Opens : TOutcome::OpenError);
+    }
+}
+
+TEST(LogStreamSharing, RefusedOpenLeavesTheFileAloneAndCloseLiftsTheRefusal) {
+    TScratchDir Dir;
+    const std::string Name = Dir.File("shared.csv");
+    std::optional<TLogStream> First(std::in_place, Name, 0x1022);
+    ASSERT_EQ(First->Write("kept", 4), 4);
+    EXPECT_EQ(TryOpen(Name, 0x3042), TOutcome::CreateError);
+    EXPECT_EQ(ReadFile(Name), "kept");
+    First.reset();
+    EXPECT_EQ(TryOpen(Name, 0x3042), TOutcome::Opens);
+    EXPECT_EQ(ReadFile(Name), "");
+}
+
+TEST(LogStreamSharing, AppliesAcrossProcesses) {
+    TScratchDir Dir;
+    const std::string Name = Dir.File("shared.csv");
+    TLogStream First(Name, 0x1022);
+    const auto OpenInChild = [&](uint16_t Mode) {
+        const pid_t Child = fork();
+        if (Child == 0) {
+            try {
+                TLogStream Second(Name, Mode);
+                _exit(0);
+            } catch (const EFOpenError&) {
+                _exit(1);
+            }
+            _exit(2);
+        }
+        int Status = 0;
+        waitpid(Child, &Status, 0);
+        return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    };
+    EXPECT_EQ(OpenInChild(0x0040), 0); // reading is shared
+    EXPECT_EQ(OpenInChild(0x0041), 1); // writing is not
+}
+
+TEST(LogStream, ReadSeekAndSize) {
+    TScratchDir Dir;
+    TLogStream Stream(Dir.File("data.bin"), 0x3042);
+    ASSERT_EQ(Stream.Write("hello world", 11), 11);
+    EXPECT_EQ(Stream.Position(), 11);
+    EXPECT_EQ(Stream.Seek(0, 2), 11);
+    EXPECT_EQ(Stream.Seek(-5, 2), 6);
+    EXPECT_EQ(Stream.Seek(-6, 1), 0);
+    EXPECT_EQ(Stream.Seek(6, 0), 6);
+    char Buffer[16] = {};
+    EXPECT_EQ(Stream.Read(Buffer, sizeof Buffer), 5);
+    EXPECT_EQ(std::string(Buffer, 5), "world");
+    EXPECT_EQ(Stream.Read(Buffer, sizeof Buffer), 0); // end of file
+    // Failed moves answer -1 and leave the position where it was.
+    EXPECT_EQ(Stream.Seek(0, 3), -1);
+    EXPECT_EQ(Stream.Seek(-1, 0), -1);
+    EXPECT_EQ(Stream.Seek(INT32_MAX, 0), INT32_MAX);
+    EXPECT_EQ(Stream.Seek(1, 1), -1); // beyond what a 32-bit position can tell
+    EXPECT_EQ(Stream.Seek(0, 1), INT32_MAX);
+    Stream.Seek(8, 0);
+    Stream.SetSize(5);
+    EXPECT_EQ(Stream.Size(), 5);
+    EXPECT_EQ(Stream.Position(), 5);
+    Stream.SetSize(20); // growing pads with zeros
+    EXPECT_EQ(ReadFile(Dir.File("data.bin")), std::string("hello") + std::string(15, '\0'));
+}
+
+TEST(LogStream, SetSizeFailuresRaiseTheSystemError) {
+    TScratchDir Dir;
+    const std::string Name = Dir.File("data.bin");
+    WriteFile(Name, "0123456789");
+    struct Case {
+        uint16_t Mode;
+        int32_t NewSize;
+    };
+    // Read-only: ftruncate refuses (EINVAL); negative: the seek fails (EINVAL).
+    for (const Case C : {Case{0x0040, 5}, Case{0x0042, -1}}) {
+        TLogStream Stream(Name, C.Mode);
+        try {
+            Stream.SetSize(C.NewSize);
+            ADD_FAILURE() << "no EWin32Error for size " << C.NewSize;
+        } catch (const EWin32Error& E) {
+            EXPECT_EQ(E.Message(), "Win32 Error.  Code: " + std::to_string(EINVAL) + ".\n" +
+                                       std::strerror(EINVAL));
+        }
+    }
+    EXPECT_EQ(ReadFile(Name), "0123456789");
+}
+
+// Counts the system writes that WriteString makes and can make them come up short.
+class TCountingStream : public TLogStream {
+  public:
+    using TLogStream::TLogStream;
+    int32_t Write(const void* Buffer, int32_t Count) override {
+        Counts.push_back(Count);
+        return ShortBy ? Count - ShortBy : TLogStream::Write(Buffer, Count);
+    }
+    std::vector<int32_t> Counts;
+    int32_t ShortBy = 0;
+};
+
+TEST(LogStream, WriteStringIsOneWholeWriteOrAnError) {
+    struct Case {
+        std::string Text;
+        int32_t ShortBy;
+        bool Raises;
+    };
+    const Case Cases[] = {
+        {"", 0, false},   {"0;1,5;-2\r\n", 0, false}, {std::string(1 << 20, '\xB1'), 0, false},
+        {"abc", 1, true}, {"abc", 3, true}, // the system took nothing
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Text.size() << " bytes, short by " << C.ShortBy);
+        TScratchDir Dir;
+        TCountingStream Stream(Dir.File("log.csv"), 0x3042);
+        Stream.ShortBy = C.ShortBy;
+        if (C.Raises) {
+            try {
+                Stream.WriteString(C.Text);
+                ADD_FAILURE() << "no EWriteError";
+            } catch (const EWriteError& E) {
+                EXPECT_EQ(E.Message(), "Stream write error");
+            }
+        } else {
+            Stream.WriteString(C.Text);
+            EXPECT_EQ(ReadFile(Dir.File("log.csv")), C.Text);
+        }
+        const std::vector<int32_t> Expected =
+            C.Text.empty() ? std::vector<int32_t>{} : std::vector<int32_t>{int32_t(C.Text.size())};
+        EXPECT_EQ(Stream.Counts, Expected);
+    }
+}
+
+TEST(LogStream, WriteStringOnAFullDeviceRaises) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "/dev/full is not writable here";
+    TLogStream Stream("/dev/full", 0x3042);
+    EXPECT_EQ(Stream.Write("x", 1), 0);
+    try {
+        Stream.WriteString("0;1;2\r\n");
+        ADD_FAILURE() << "no EWriteError";
+    } catch (const EWriteError& E) {
+        EXPECT_EQ(E.Message(), "Stream write error");
+    }
+}
+
+} // namespace
