@@ -22,9 +22,8 @@ typedef uint32_t (*TVordaxCloseDevice)(uint32_t DeviceIndex);
 // Presence mask: bit i set means a device at index i.
 typedef uint32_t (*TGetDevices)(void);
 // NameSize: in, the capacity of Name; out, the length of the name. Extra1 and Extra2 may be null.
-typedef uint32_t (*TQueryDeviceInfo)(uint32_t DeviceIndex, uint32_t* ProductID,
-                                     uint32_t* NameSize, char* Name, uint32_t* Extra1,
-                                     uint32_t* Extra2);
+typedef uint32_t (*TQueryDeviceInfo)(uint32_t DeviceIndex, uint32_t* ProductID, uint32_t* NameSize,
+                                     char* Name, uint32_t* Extra1, uint32_t* Extra2);
 typedef uint32_t (*TVordaxClearFIFO)(uint32_t DeviceIndex, uint32_t Method);
 typedef uint32_t (*TADCSetConfig)(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ConfigSize);
 typedef uint32_t (*TADCBulkContinuousRingStart)(uint32_t DeviceIndex, uint32_t RingBufferSize,

@@ -1,0 +1,123 @@
+#include "DeviceLibrary.h"
+
+#include "SimulatedDevice.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* SimulatedSource = "built-in simulated device";
+constexpr const char* FallbackNote = "the built-in simulated device serves instead.";
+
+// dlopen reports a library it cannot find as "<name>: <text>: <strerror(ENOENT)>"; a missing
+// dependency of a library that was found names the dependency instead, and is a real problem.
+// strerror follows the same locale as the loader's message, so this holds in any language.
+bool IsNotFound(const std::string& Error, const std::string& NameOrPath) {
+    const std::string Suffix = std::string(": ") + std::strerror(ENOENT);
+    return Error.starts_with(NameOrPath + ": ") && Error.ends_with(Suffix);
+}
+
+std::string LoadedPath(void* Handle, const std::string& NameOrPath) {
+    link_map* Map = nullptr;
+    if (dlinfo(Handle, RTLD_DI_LINKMAP, &Map) == 0 && Map && Map->l_name && *Map->l_name)
+        return Map->l_name;
+    return NameOrPath;
+}
+
+std::string JoinNames(const std::vector<const char*>& Names) {
+    std::string Text;
+    for (size_t I = 0; I < Names.size(); ++I) {
+        if (I > 0)
+            Text += I + 1 == Names.size() ? " and " : ", ";
+        Text += Names[I];
+    }
+    return Text;
+}
+
+template <typename TFunction>
+void Resolve(void* Handle, const char* Name, TFunction& Field, std::vector<const char*>& Missing) {
+    // POSIX guarantees that a data pointer from dlsym converts to a function pointer.
+    Field = reinterpret_cast<TFunction>(dlsym(Handle, Name));
+    if (!Field)
+        Missing.push_back(Name);
+}
+
+} // namespace
+
+TDeviceLibrary::TDeviceLibrary(std::string Problem)
+    : FTable(SimulatedLibrary()), FProblem(std::move(Problem)) {}
+
+TDeviceLibrary::TDeviceLibrary(void* Handle, const TVordaxLibrary& Table, std::string Source)
+    : FHandle(Handle), FTable(Table), FSource(std::move(Source)) {}
+
+TDeviceLibrary::TDeviceLibrary(TDeviceLibrary&& Other) noexcept
+    : FHandle(std::exchange(Other.FHandle, nullptr)), FTable(Other.FTable),
+      FProblem(std::move(Other.FProblem)), FSource(std::move(Other.FSource)) {
+    Other.ServeSimulator();
+}
+
+TDeviceLibrary& TDeviceLibrary::operator=(TDeviceLibrary&& Other) noexcept {
+    if (this != &Other) {
+        if (FHandle)
+            dlclose(FHandle);
+        FHandle = std::exchange(Other.FHandle, nullptr);
+        FTable = Other.FTable;
+        FProblem = std::move(Other.FProblem);
+        FSource = std::move(Other.FSource);
+        Other.ServeSimulator();
+    }
+    return *this;
+}
+
+void TDeviceLibrary::ServeSimulator() noexcept {
+    FTable = SimulatedLibrary();
+    FProblem.clear();
+    FSource.clear();
+}
+
+const std::string& TDeviceLibrary::Source() const noexcept {
+    static const std::string Simulated = SimulatedSource;
+    return FHandle ? FSource : Simulated;
+}
+
+TDeviceLibrary::~TDeviceLibrary() {
+    if (FHandle)
+        dlclose(FHandle);
+}
+
+TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath) {
+    dlerror();
+    void* Handle = dlopen(NameOrPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!Handle) {
+        const char* Reason = dlerror();
+        const std::string Error = Reason ? Reason : "unknown error";
+        if (IsNotFound(Error, NameOrPath))
+            return TDeviceLibrary();
+        return TDeviceLibrary("The device library " + NameOrPath + " cannot be loaded (" + Error +
+                              "); " + FallbackNote);
+    }
+
+    const std::string Path = LoadedPath(Handle, NameOrPath);
+    TVordaxLibrary Table{};
+    std::vector<const char*> Missing;
+    Resolve(Handle, "VORDAX_CloseDevice", Table.VORDAX_CloseDevice, Missing);
+    Resolve(Handle, "GetDevices", Table.GetDevices, Missing);
+    Resolve(Handle, "QueryDeviceInfo", Table.QueryDeviceInfo, Missing);
+    Resolve(Handle, "VORDAX_ClearFIFO", Table.VORDAX_ClearFIFO, Missing);
+    Resolve(Handle, "ADC_SetConfig", Table.ADC_SetConfig, Missing);
+    Resolve(Handle, "ADC_BulkContinuousRingStart", Table.ADC_BulkContinuousRingStart, Missing);
+    Resolve(Handle, "ADC_ReadData", Table.ADC_ReadData, Missing);
+    Resolve(Handle, "ADC_BulkContinuousEnd", Table.ADC_BulkContinuousEnd, Missing);
+    if (!Missing.empty()) {
+        dlclose(Handle);
+        return TDeviceLibrary("The device library " + Path + " lacks the function" +
+                              (Missing.size() > 1 ? "s " : " ") + JoinNames(Missing) + "; " +
+                              FallbackNote);
+    }
+    return TDeviceLibrary(Handle, Table, Path);
+}

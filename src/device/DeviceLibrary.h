@@ -1,0 +1,47 @@
+#pragma once
+
+// Chooses the device library that serves the program: the installed one when the system loader
+// finds it and it offers all eight functions, otherwise the built-in simulated device.
+
+#include "VordaxApi.h"
+
+#include <string>
+
+// The library's name as the program asks the system loader for it: the loader's search path,
+// and the program's own directory through the executable's RUNPATH.
+constexpr const char* DefaultDeviceLibraryName = "libVORDAX.so";
+
+class TDeviceLibrary {
+  public:
+    // Serves the built-in simulated device; Problem, when not empty, says why a library that was
+    // found could not serve instead.
+    explicit TDeviceLibrary(std::string Problem = {});
+    TDeviceLibrary(TDeviceLibrary&& Other) noexcept;
+    TDeviceLibrary& operator=(TDeviceLibrary&& Other) noexcept;
+    TDeviceLibrary(const TDeviceLibrary&) = delete;
+    TDeviceLibrary& operator=(const TDeviceLibrary&) = delete;
+    ~TDeviceLibrary();
+
+    // The functions stay valid as long as this object lives.
+    const TVordaxLibrary& Table() const noexcept { return FTable; }
+    bool IsSimulated() const noexcept { return FHandle == nullptr; }
+    // Empty, or why a library that was found could not serve; the window reports it.
+    const std::string& Problem() const noexcept { return FProblem; }
+    // The path of the loaded library, or "built-in simulated device".
+    const std::string& Source() const noexcept;
+
+  private:
+    friend TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath);
+    TDeviceLibrary(void* Handle, const TVordaxLibrary& Table, std::string Source);
+    void ServeSimulator() noexcept;
+
+    void* FHandle = nullptr;
+    TVordaxLibrary FTable;
+    std::string FProblem;
+    std::string FSource; // the loaded library's path; unused while the simulator serves
+};
+
+// Loads the device library by bare name (system search) or by path. Never throws for a missing,
+// unloadable or incomplete library: the simulated device serves then, silently when no library
+// was found, with Problem set otherwise.
+TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath = DefaultDeviceLibraryName);

@@ -1,0 +1,133 @@
+#include "DeviceLibrary.h"
+
+#include "SimulatedDevice.h"
+
+#include <chrono>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+// Paths of the test libraries, set by the build.
+#ifndef SIMULATED_LIBRARY_PATH
+#error "SIMULATED_LIBRARY_PATH must name the shared-object simulator"
+#endif
+#ifndef INCOMPLETE_LIBRARY_PATH
+#error "INCOMPLETE_LIBRARY_PATH must name the library that lacks functions"
+#endif
+
+namespace {
+
+const char* BuiltIn = "built-in simulated device";
+
+// The object file that holds the code at Address.
+std::string ObjectOf(const void* Address) {
+    Dl_info Info{};
+    return dladdr(Address, &Info) && Info.dli_fname ? Info.dli_fname : "";
+}
+
+void ExpectBuiltIn(const TDeviceLibrary& Library) {
+    EXPECT_TRUE(Library.IsSimulated());
+    EXPECT_EQ(Library.Source(), BuiltIn);
+    EXPECT_EQ(std::memcmp(&Library.Table(), &SimulatedLibrary(), sizeof(TVordaxLibrary)), 0);
+}
+
+} // namespace
+
+TEST(DeviceLibrary, LoadsAndUsesACompleteLibraryByPath) {
+    TDeviceLibrary Library = LoadDeviceLibrary(SIMULATED_LIBRARY_PATH);
+    ASSERT_FALSE(Library.IsSimulated()) << Library.Problem();
+    EXPECT_EQ(Library.Problem(), "");
+    EXPECT_EQ(Library.Source(), SIMULATED_LIBRARY_PATH);
+    const TVordaxLibrary& Lib = Library.Table();
+    // Every entry leads into the loaded object, not into the program's own simulator.
+    const void* Entries[] = {
+        reinterpret_cast<const void*>(Lib.VORDAX_CloseDevice),
+        reinterpret_cast<const void*>(Lib.GetDevices),
+        reinterpret_cast<const void*>(Lib.QueryDeviceInfo),
+        reinterpret_cast<const void*>(Lib.VORDAX_ClearFIFO),
+        reinterpret_cast<const void*>(Lib.ADC_SetConfig),
+        reinterpret_cast<const void*>(Lib.ADC_BulkContinuousRingStart),
+        reinterpret_cast<const void*>(Lib.ADC_ReadData),
+        reinterpret_cast<const void*>(Lib.ADC_BulkContinuousEnd),
+    };
+    for (const void* Entry : Entries)
+        EXPECT_EQ(ObjectOf(Entry), SIMULATED_LIBRARY_PATH);
+
+    // A whole run through the loaded library, as the program makes it.
+    for (uint32_t I = 0; I < 32; ++I)
+        Lib.VORDAX_CloseDevice(I);
+    ASSERT_EQ(Lib.GetDevices(), 1u);
+    char Name[256];
+    uint32_t ProductID = 0, NameSize = 256;
+    ASSERT_EQ(Lib.QueryDeviceInfo(0, &ProductID, &NameSize, Name, nullptr, nullptr), 0u);
+    EXPECT_EQ(ProductID, VORDAX_PRODUCT_ID);
+    EXPECT_EQ(std::string(Name, NameSize), "Simulated device");
+    Lib.VORDAX_ClearFIFO(0, 0);
+    uint8_t Config[2] = {3, 4};
+    uint32_t Size = 2;
+    ASSERT_EQ(Lib.ADC_SetConfig(0, Config, &Size), 0u);
+    ASSERT_EQ(Lib.ADC_BulkContinuousRingStart(0, 0x4000000, 2048), 0u);
+    uint64_t Next = 0;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Next < 60 && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        TScanRecord Scans[42];
+        uint32_t Count = 42;
+        ASSERT_EQ(Lib.ADC_ReadData(0, Config, &Count, Scans, 0.1), 0u);
+        ASSERT_LE(Count, 42u);
+        for (uint32_t I = 0; I < Count; ++I, ++Next) {
+            const TScanRecord Expected = TSimulatedDevice::ScanAt(Next, 3, 4);
+            ASSERT_EQ(std::memcmp(&Scans[I], &Expected, sizeof Expected), 0) << "scan " << Next;
+        }
+    }
+    EXPECT_GE(Next, 60u) << "the library delivered too few scans in 5 s";
+    uint32_t IOStatus = 0;
+    EXPECT_EQ(Lib.ADC_BulkContinuousEnd(0, &IOStatus), 0u);
+    EXPECT_EQ(IOStatus, 0u);
+
+    // Moving hands the library on; what was moved from falls back to the simulator.
+    TDeviceLibrary Moved = std::move(Library);
+    EXPECT_FALSE(Moved.IsSimulated());
+    EXPECT_EQ(Moved.Table().GetDevices(), 1u);
+    ExpectBuiltIn(Library);
+}
+
+TEST(DeviceLibrary, RefusesALibraryThatLacksFunctionsAndNamesThem) {
+    const TDeviceLibrary Library = LoadDeviceLibrary(INCOMPLETE_LIBRARY_PATH);
+    ExpectBuiltIn(Library);
+    EXPECT_EQ(Library.Problem(), std::string("The device library ") + INCOMPLETE_LIBRARY_PATH +
+                                     " lacks the functions ADC_ReadData and "
+                                     "ADC_BulkContinuousEnd; the built-in simulated device "
+                                     "serves instead.");
+}
+
+TEST(DeviceLibrary, FallsBackSilentlyWhenNoLibraryIsInstalled) {
+    for (const char* Name : {"libQuestroviaNoSuchDevice.so", "/nonexistent/dir/libVORDAX.so"}) {
+        SCOPED_TRACE(Name);
+        const TDeviceLibrary Library = LoadDeviceLibrary(Name);
+        ExpectBuiltIn(Library);
+        EXPECT_EQ(Library.Problem(), "");
+    }
+}
+
+TEST(DeviceLibrary, ReportsALibraryThatCannotBeLoaded) {
+    const std::string Path = testing::TempDir() + "libQuestroviaGarbage.so";
+    std::ofstream(Path) << "not a shared object\n";
+    const TDeviceLibrary Library = LoadDeviceLibrary(Path);
+    std::remove(Path.c_str());
+    ExpectBuiltIn(Library);
+    EXPECT_TRUE(Library.Problem().starts_with("The device library " + Path + " cannot be loaded ("))
+        << Library.Problem();
+    EXPECT_TRUE(Library.Problem().ends_with("); the built-in simulated device serves instead."))
+        << Library.Problem();
+}
+
+TEST(DeviceLibrary, TheSimulatorServesTheWholeCallSequence) {
+    // The fallback is a full device: a construction without a problem serves the simulator.
+    const TDeviceLibrary Library;
+    ExpectBuiltIn(Library);
+    EXPECT_EQ(Library.Problem(), "");
+    EXPECT_EQ(Library.Table().GetDevices(), 1u);
+}
