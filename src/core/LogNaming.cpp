@@ -1,0 +1,48 @@
+#include "LogNaming.h"
+
+#include "Exceptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
+                              const std::tm& LocalTime,
+                              const std::function<bool(const std::string&)>& Exists) {
+    switch (Naming) {
+    case TLogNaming::GivenName:
+        return GivenName;
+    case TLogNaming::None:
+        return {};
+    case TLogNaming::Timestamped:
+        break;
+    }
+    char Stem[96];
+    std::snprintf(Stem, sizeof Stem, "Log %.4lld%.2d%.2d_%.2d%.2d%.2d", LocalTime.tm_year + 1900LL,
+                  LocalTime.tm_mon + 1, LocalTime.tm_mday, LocalTime.tm_hour, LocalTime.tm_min,
+                  LocalTime.tm_sec);
+    std::string Name = std::string(Stem) + ".csv";
+    if (Exists) {
+        for (unsigned Suffix = 2; Exists(Name); ++Suffix)
+            Name = std::string(Stem) + "_" + std::to_string(Suffix) + ".csv";
+    }
+    return Name;
+}
+
+bool FileExists(const std::string& FileName) {
+    // lstat, not stat: a symbolic link whose target is missing still occupies the name.
+    struct stat Status;
+    return ::lstat(FileName.c_str(), &Status) == 0;
+}
+
+std::tm LocalTimeNow() {
+    const std::time_t Now = std::time(nullptr);
+    std::tm Result{};
+    if (Now == static_cast<std::time_t>(-1) || ::localtime_r(&Now, &Result) == nullptr) {
+        const int Code = errno;
+        throw EWin32Error("Win32 Error.  Code: " + std::to_string(Code) + ".\n" +
+                          std::strerror(Code));
+    }
+    return Result;
+}

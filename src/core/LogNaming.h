@@ -1,0 +1,26 @@
+#pragma once
+
+// The name of a run's log file, chosen at Start.
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+enum class TLogNaming { Timestamped, GivenName, None };
+
+// An empty result means no log for this run.
+// Timestamped: "Log YYYYMMDD_HHMMSS.csv" from LocalTime; when Exists reports that name taken (two
+// Starts within one second), the first free one of "Log YYYYMMDD_HHMMSS_2.csv", "_3" and so on, so
+// a run never replaces an earlier log.
+// GivenName: the name exactly as given (bytes; UTF-8 on Linux), no extension added. An existing
+// file of that name is replaced: the user chose it.
+// None: no name.
+std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
+                              const std::tm& LocalTime,
+                              const std::function<bool(const std::string&)>& Exists);
+
+// Whether anything, a dangling symbolic link included, already has this name.
+bool FileExists(const std::string& FileName);
+
+// The machine's local time now.
+std::tm LocalTimeNow();
