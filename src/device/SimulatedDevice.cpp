@@ -109,7 +109,8 @@ uint32_t TSimulatedDevice::QueryDeviceInfo(uint32_t DeviceIndex, uint32_t* Produ
         return SimulatedStatus::InvalidArgument;
     *ProductID = VORDAX_PRODUCT_ID;
     const uint32_t Length = std::min<uint32_t>(*NameSize, std::strlen(DeviceName));
-    std::memcpy(Name, DeviceName, Length);
+    if (Length > 0)
+        std::memcpy(Name, DeviceName, Length);
     *NameSize = Length;
     if (Extra1)
         *Extra1 = 0;

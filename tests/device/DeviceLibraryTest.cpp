@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 // Paths of the test libraries, set by the build.
 #ifndef SIMULATED_LIBRARY_PATH
@@ -113,7 +114,9 @@ TEST(DeviceLibrary, FallsBackSilentlyWhenNoLibraryIsInstalled) {
 }
 
 TEST(DeviceLibrary, ReportsALibraryThatCannotBeLoaded) {
-    const std::string Path = testing::TempDir() + "libQuestroviaGarbage.so";
+    // The process id keeps runs of several build trees at once apart.
+    const std::string Path =
+        testing::TempDir() + "libQuestroviaGarbage" + std::to_string(getpid()) + ".so";
     std::ofstream(Path) << "not a shared object\n";
     const TDeviceLibrary Library = LoadDeviceLibrary(Path);
     std::remove(Path.c_str());

@@ -67,6 +67,12 @@ TEST_F(SimulatedDeviceTest, PresentsOneSupportedDeviceAtIndexZero) {
     NameSize = 4; // a short buffer gets a truncated name, never more than it holds
     ASSERT_EQ(Device.QueryDeviceInfo(0, &ProductID, &NameSize, Name, nullptr, nullptr), 0u);
     EXPECT_EQ(std::string(Name, NameSize), "Simu");
+
+    NameSize = 0; // no buffer at all: an empty name, and the further outputs are filled in
+    uint32_t Extra1 = 7, Extra2 = 7;
+    ASSERT_EQ(Device.QueryDeviceInfo(0, &ProductID, &NameSize, nullptr, &Extra1, &Extra2), 0u);
+    EXPECT_EQ(NameSize, 0u);
+    EXPECT_EQ(Extra1 + Extra2, 0u);
 }
 
 TEST_F(SimulatedDeviceTest, AccruesOneThousandScansPerSecond) {
