@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,6 +196,24 @@ TEST_F(TDifferential, RandomDecadesAroundTheFixedRange) {
         const double Value = Mantissa(Random) * std::pow(10.0, std::floor(Decade(Random)));
         Check(I % 2 ? -Value : Value);
     }
+}
+
+// Powers of ten and their neighbours, where the digits roll over to a new decade, and the limits
+// of the double format.
+TEST_F(TDifferential, DecadeBoundariesAndLimits) {
+    for (int Exponent = -330; Exponent <= 310; ++Exponent) {
+        char Text[16];
+        std::snprintf(Text, sizeof Text, "1e%d", Exponent);
+        const double Power = std::strtod(Text, nullptr);
+        for (const double Value :
+             {Power, std::nextafter(Power, 0.0), std::nextafter(Power, INFINITY), Power * 0.5,
+              Power * 5, Power * 0.9995, Power * 9.9995})
+            Check(Value);
+    }
+    for (const double Value :
+         {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+          std::numeric_limits<double>::denorm_min(), 0x1p53, 0x1p53 + 2, 0x1p53 - 1, 0x1p63, 0.0})
+        Check(Value);
 }
 
 // Every reading of a 16-bit converter in every range: k x span / 65536 + offset.
