@@ -1,0 +1,35 @@
+#pragma once
+
+// A window on a scripted device library, with a private settings location and an error report
+// that records instead of showing boxes.
+
+#include "ErrorReport.h"
+#include "MainForm.h"
+#include "ScriptedLibrary.h"
+#include "TestSettings.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+struct TReportedError {
+    QString Caption;
+    QString Text;
+};
+
+class TFormTest : public testing::Test {
+  protected:
+    TMainForm& CreateForm() {
+        Form = std::make_unique<TMainForm>(Library.Table(), Report);
+        Form->show();
+        return *Form;
+    }
+
+    TTestSettings Settings;
+    TScriptedLibrary Library;
+    std::vector<TReportedError> Reports;
+    TErrorReport Report{[this](const QString& Caption, const QString& Text) {
+        Reports.push_back({Caption, Text});
+    }};
+    std::unique_ptr<TMainForm> Form;
+};

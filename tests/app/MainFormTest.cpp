@@ -1,0 +1,257 @@
+#include "FormFixture.h"
+#include "RadioGroup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <set>
+
+namespace {
+
+// The caption or text a control shows (mnemonic ampersands included), and whether it is there.
+std::optional<QString> Caption(const QWidget& Form, const char* Name) {
+    const auto* W = Form.findChild<QWidget*>(QLatin1String(Name));
+    if (W == nullptr)
+        return std::nullopt;
+    if (auto* B = qobject_cast<const QAbstractButton*>(W))
+        return B->text();
+    if (auto* G = qobject_cast<const QGroupBox*>(W))
+        return G->title();
+    if (auto* L = qobject_cast<const QLabel*>(W))
+        return L->text();
+    if (auto* E = qobject_cast<const QLineEdit*>(W))
+        return E->text();
+    if (auto* M = qobject_cast<const QPlainTextEdit*>(W))
+        return M->toPlainText();
+    if (auto* C = qobject_cast<const QComboBox*>(W))
+        return QString::number(C->count());
+    return QString();
+}
+
+class MainForm : public TFormTest {
+  protected:
+    void SetUp() override {
+        CreateForm();
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+
+    // Names a focused control: its object name, or for a range item its group and caption.
+    static QString Describe(const QWidget* W) {
+        if (W == nullptr)
+            return "none";
+        if (!W->objectName().isEmpty())
+            return W->objectName();
+        if (auto* B = qobject_cast<const QAbstractButton*>(W))
+            return W->parentWidget()->objectName() + ":" + B->text();
+        return W->metaObject()->className();
+    }
+};
+
+TEST_F(MainForm, HasEveryControlWithItsCaption) {
+    const std::vector<std::pair<const char*, QString>> Expected = {
+        {"DeviceGroup", "Device"},
+        {"DeviceCombo", "0"},
+        {"DeviceDetectButton", "Redetect"},
+        {"LogGroup", "Log &File"},
+        {"TimestampRadio", "Timestamped Unique Names"},
+        {"Label1", "(Log YYYYMMDD_HHMMSS.csv)"},
+        {"GivenNameRadio", "This Name"},
+        {"GivenNameEdit", "Log.csv"},
+        {"NoLogRadio", "Don't Log"},
+        {"AD0RangeRadios", "A/D 0 &Range"},
+        {"AD1RangeRadios", "A/D 1 &Range"},
+        {"Panel1", ""},
+        {"StartButton", "St&art"},
+        {"StopButton", "St&op"},
+        {"TimestampLabel", ""},
+        {"ADCLabel0", ""},
+        {"ADCLabel1", ""},
+        {"LogMemo", ""},
+    };
+    for (const auto& [Name, Text] : Expected)
+        EXPECT_EQ(Caption(*Form, Name), Text) << Name;
+    EXPECT_EQ(Form->objectName(), "MainForm");
+    EXPECT_EQ(Form->windowTitle(), "Questrovia");
+    EXPECT_EQ(Form->findChild<QTimer*>("ReadTime"), Form->ReadTime);
+
+    const QStringList Ranges = {
+        "0-10V", QString::fromUtf8("±10V"), "0-5V", QString::fromUtf8("±5V"),
+        "0-2V",  QString::fromUtf8("±2V"),  "0-1V", QString::fromUtf8("±1V")};
+    for (TRadioGroup* Group : {Form->AD0RangeRadios, Form->AD1RangeRadios}) {
+        ASSERT_EQ(Group->Count(), 8);
+        for (int I = 0; I < 8; ++I)
+            EXPECT_EQ(Group->Button(I)->text(), Ranges[I]);
+    }
+}
+
+TEST_F(MainForm, StartsIdleWithTheLayoutsChoices) {
+    EXPECT_TRUE(Form->TimestampRadio->isChecked());
+    EXPECT_FALSE(Form->GivenNameRadio->isChecked());
+    EXPECT_FALSE(Form->NoLogRadio->isChecked());
+    EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), 1);
+    EXPECT_EQ(Form->AD1RangeRadios->ItemIndex(), 1);
+    EXPECT_TRUE(Form->StartButton->isEnabled());
+    EXPECT_FALSE(Form->StopButton->isEnabled());
+    EXPECT_FALSE(Form->ReadTime->isActive());
+    EXPECT_EQ(Form->ReadTime->interval(), 15);
+    EXPECT_EQ(Form->ReadTime->timerType(), Qt::PreciseTimer);
+    EXPECT_FALSE(Form->DeviceCombo->isEditable());
+    EXPECT_FALSE(Form->LogMemo->isReadOnly());
+    EXPECT_EQ(Form->LogMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(Form->LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(QApplication::focusWidget(), Form->StartButton);
+    EXPECT_EQ(Form->font().pointSize(), 8);
+}
+
+TEST_F(MainForm, TabVisitsTheGroupsInTheWindowsOrder) {
+    Form->DeviceCombo->setFocus();
+    QStringList Visited = {Describe(QApplication::focusWidget())};
+    for (int Step = 0; Step < 8; ++Step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Visited.append(Describe(QApplication::focusWidget()));
+    }
+    // One stop per radio set, at its checked button; StopButton is disabled; the second range
+    // group comes after the memo.
+    EXPECT_EQ(Visited,
+              QStringList({"DeviceCombo", "DeviceDetectButton", "TimestampRadio", "GivenNameEdit",
+                           QString::fromUtf8("AD0RangeRadios:±10V"), "StartButton", "LogMemo",
+                           QString::fromUtf8("AD1RangeRadios:±10V"), "DeviceCombo"}));
+
+    // The stop of a radio set follows its choice.
+    Form->NoLogRadio->setChecked(true);
+    Form->AD0RangeRadios->SetItemIndex(6);
+    Form->GivenNameEdit->setFocus();
+    QTest::keyClick(Form->GivenNameEdit, Qt::Key_Tab);
+    EXPECT_EQ(Describe(QApplication::focusWidget()), "NoLogRadio");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Describe(QApplication::focusWidget()), "AD0RangeRadios:0-1V");
+}
+
+TEST_F(MainForm, MnemonicsReachTheirControls) {
+    QSignalSpy StartClicks(Form->StartButton, &QPushButton::clicked);
+    QSignalSpy StopClicks(Form->StopButton, &QPushButton::clicked);
+    // A button's mnemonic clicks it after showing it pressed for a moment.
+    QTest::keyClick(Form.get(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(StartClicks.wait(2000));
+    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(StopClicks.wait(300)); // disabled
+    Form->StopButton->setEnabled(true);
+    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(StopClicks.wait(2000));
+    EXPECT_EQ(StartClicks.count(), 1);
+
+    QTest::keyClick(Form.get(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Form->TimestampRadio);
+    // Both range groups mark R: the key moves between them.
+    QTest::keyClick(Form.get(), Qt::Key_R, Qt::AltModifier);
+    const QWidget* First = QApplication::focusWidget();
+    QTest::keyClick(Form.get(), Qt::Key_R, Qt::AltModifier);
+    const QWidget* Second = QApplication::focusWidget();
+    EXPECT_EQ((std::set<const QWidget*>{First, Second}),
+              (std::set<const QWidget*>{Form->AD0RangeRadios->Button(1),
+                                        Form->AD1RangeRadios->Button(1)}));
+}
+
+TEST_F(MainForm, EditingTheGivenNameChoosesIt) {
+    for (QRadioButton* Before : {Form->TimestampRadio, Form->NoLogRadio}) {
+        Before->setChecked(true);
+        QTest::keyClicks(Form->GivenNameEdit, "x");
+        EXPECT_TRUE(Form->GivenNameRadio->isChecked());
+        EXPECT_FALSE(Before->isChecked());
+    }
+    // Deleting all the text chooses it too.
+    Form->NoLogRadio->setChecked(true);
+    Form->GivenNameEdit->selectAll();
+    QTest::keyClick(Form->GivenNameEdit, Qt::Key_Delete);
+    EXPECT_EQ(Form->GivenNameEdit->text(), "");
+    EXPECT_TRUE(Form->GivenNameRadio->isChecked());
+    // Text set by the program does not.
+    Form->TimestampRadio->setChecked(true);
+    Form->GivenNameEdit->setText("Other.csv");
+    EXPECT_TRUE(Form->TimestampRadio->isChecked());
+}
+
+TEST_F(MainForm, EnableGroupSetsTheGroupAndItsDirectChildren) {
+    EnableGroup(Form->LogGroup, false);
+    for (QWidget* W : std::initializer_list<QWidget*>{Form->LogGroup, Form->TimestampRadio,
+                                                      Form->Label1, Form->GivenNameRadio,
+                                                      Form->GivenNameEdit, Form->NoLogRadio})
+        EXPECT_TRUE(W->testAttribute(Qt::WA_ForceDisabled)) << W->objectName().toStdString();
+    EXPECT_TRUE(Form->DeviceGroup->isEnabled());
+    EnableGroup(Form->LogGroup, true);
+    EXPECT_TRUE(Form->Label1->isEnabled());
+    EXPECT_TRUE(Form->GivenNameEdit->isEnabled());
+
+    // Children of children are not visited.
+    QGroupBox Group;
+    QWidget Child(&Group);
+    QWidget Grandchild(&Child);
+    Grandchild.setEnabled(false);
+    EnableGroup(&Group, true);
+    EXPECT_TRUE(Child.isEnabled());
+    EXPECT_FALSE(Grandchild.isEnabled());
+    EnableGroup(&Group, false);
+    EXPECT_FALSE(Group.isEnabled());
+    EXPECT_TRUE(Child.testAttribute(Qt::WA_ForceDisabled));
+    Grandchild.setEnabled(true);
+    EnableGroup(&Group, true);
+    EXPECT_TRUE(Grandchild.isEnabled());
+}
+
+TEST_F(MainForm, OnlyTheMemoGrowsInHeightAndAnchoredControlsFollowTheWidth) {
+    EXPECT_EQ(Form->size(), QSize(216, 448));
+    // Centred before the first show, when the window manager's frame is not known yet: within
+    // the frame's few pixels.
+    const QRect Available = Form->screen()->availableGeometry();
+    EXPECT_LE((Form->frameGeometry().center() - Available.center()).manhattanLength(), 6);
+
+    // The top controls stack in the window's order, the memo below them.
+    const std::vector<QWidget*> Stack = {Form->DeviceGroup,    Form->LogGroup, Form->AD0RangeRadios,
+                                         Form->AD1RangeRadios, Form->Panel1,   Form->LogMemo};
+    EXPECT_EQ(Stack.front()->y(), 0);
+    for (size_t I = 1; I < Stack.size(); ++I)
+        EXPECT_EQ(Stack[I]->y(), Stack[I - 1]->geometry().bottom() + 1);
+    EXPECT_EQ(Form->LogMemo->geometry().bottom(), Form->height() - 1);
+
+    auto Geometry = [&](QWidget* W) { return W->mapTo(Form.get(), QPoint(0, 0)); };
+    const QPoint StartAt = Geometry(Form->StartButton), StopAt = Geometry(Form->StopButton),
+                 DetectAt = Geometry(Form->DeviceDetectButton);
+    std::vector<int> Heights;
+    for (QWidget* W : Stack)
+        Heights.push_back(W->height());
+    const int ComboWidth = Form->DeviceCombo->width(), EditWidth = Form->GivenNameEdit->width(),
+              LabelWidth = Form->TimestampLabel->width();
+
+    Form->resize(316, 548);
+    QApplication::processEvents();
+    for (size_t I = 0; I + 1 < Stack.size(); ++I) {
+        EXPECT_EQ(Stack[I]->height(), Heights[I]);
+        EXPECT_EQ(Stack[I]->width(), 316);
+    }
+    EXPECT_EQ(Form->LogMemo->height(), Heights.back() + 100);
+    EXPECT_EQ(Form->DeviceCombo->width(), ComboWidth + 100);
+    EXPECT_EQ(Form->GivenNameEdit->width(), EditWidth + 100);
+    EXPECT_EQ(Form->TimestampLabel->width(), LabelWidth + 100);
+    EXPECT_EQ(Geometry(Form->DeviceDetectButton), DetectAt + QPoint(100, 0));
+    EXPECT_EQ(Geometry(Form->StopButton), StopAt + QPoint(100, 0));
+    EXPECT_EQ(Geometry(Form->StartButton), StartAt);
+}
+
+TEST_F(MainForm, ThisNameShowsOnlyItsButton) {
+    EXPECT_LE(Form->GivenNameRadio->width(), 20);
+    EXPECT_EQ(Form->GivenNameRadio->text(), "This Name");
+    EXPECT_EQ(Form->GivenNameEdit->x(), Form->GivenNameRadio->geometry().right() + 1);
+}
+
+} // namespace
