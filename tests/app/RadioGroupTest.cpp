@@ -1,5 +1,6 @@
 #include "RadioGroup.h"
 
+#include <QApplication>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,6 +56,23 @@ TEST(RadioGroup, ClicksOnEveryChangeByProgramOrUserButNotOnTheSelectedItem) {
     QTest::mouseClick(Group.Button(0), Qt::LeftButton);
     EXPECT_EQ(Group.ItemIndex(), 0);
     EXPECT_EQ(Clicks.count(), 5);
+}
+
+TEST(RadioGroup, ArrowKeysChangeTheItemAndClick) {
+    TRadioGroup Group("G", Items, 4);
+    Group.resize(216, 64);
+    Group.show();
+    QApplication::setActiveWindow(&Group);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Group));
+    Group.SetItemIndex(1);
+    QSignalSpy Clicks(&Group, &TRadioGroup::Click);
+    Group.Button(1)->setFocus();
+    // Item 1 is the bottom of the first column; item 3 stands right of it.
+    QTest::keyClick(Group.Button(1), Qt::Key_Right);
+    EXPECT_EQ(Group.ItemIndex(), 3);
+    QTest::keyClick(Group.Button(3), Qt::Key_Up);
+    EXPECT_EQ(Group.ItemIndex(), 2);
+    EXPECT_EQ(Clicks.count(), 2);
 }
 
 TEST(RadioGroup, ItemsFillTheColumnsOneAfterTheOther) {
