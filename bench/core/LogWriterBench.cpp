@@ -155,12 +155,17 @@ void BM_WriterThroughputVsPlainWrite(benchmark::State& State) {
     for (const std::string& Text : Texts)
         Bytes += Text.size();
 
+    // Both sides write fresh copies, so neither finds its texts warmer in the caches, and both
+    // release each text once it is written, as the writer's worker does.
     const auto Plain = [&] {
+        std::vector<std::string> Copies = Texts;
         const auto Start = TClock::now();
         const int Fd = open(PlainName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        for (const std::string& Text : Texts)
+        for (std::string& Text : Copies) {
             if (write(Fd, Text.data(), Text.size()) != ssize_t(Text.size()))
                 throw std::runtime_error("plain write failed");
+            std::string().swap(Text);
+        }
         close(Fd);
         return std::chrono::duration<double>(TClock::now() - Start).count();
     };

@@ -140,6 +140,7 @@ TEST(LogStreamSharing, SecondOpenerAgainstTheFirst) {
     const Case Cases[] = {
         {0xFFFF, 0x0040, true},  // created; others may read it
         {0xFFFF, 0x0041, false}, // but not write it
+        {0x3042, 0x0042, true},  // the writer's mode lets others read and write
         {0x2040, 0x0042, true},  // others may read and write
         {0x2020, 0x0040, true},  // a reader that lets others read
         {0x2020, 0x0041, false}, // does not let them write
