@@ -66,10 +66,7 @@ int OpenFlags(const TShareAccess& Access, uint16_t Mode) {
 
 // What O_TRUNC would have done: empty a regular file (devices and FIFOs are left alone). A
 // read-only descriptor cannot truncate, so its file is reopened for writing just for this.
-bool Truncate(int Fd, bool CanWrite) {
-    struct stat Info {};
-    if (fstat(Fd, &Info) != 0)
-        return false;
+bool Truncate(int Fd, const struct stat& Info, bool CanWrite) {
     if (!S_ISREG(Info.st_mode))
         return true;
     if (CanWrite)
@@ -110,8 +107,10 @@ TLogStream::TLogStream(const std::string& FileName, uint16_t Mode) {
     while (Fd < 0 && errno == EINTR);
     if (Fd < 0)
         RaiseOpenFailure(FileName, Mode);
-    if (!ClaimShare(Fd, Access) ||
-        ((Mode & CreationMask) == 0x3000 && !Truncate(Fd, Access.Write))) {
+    // A directory opens for reading here but is no file to stream.
+    struct stat Info {};
+    if (fstat(Fd, &Info) != 0 || S_ISDIR(Info.st_mode) || !ClaimShare(Fd, Access) ||
+        ((Mode & CreationMask) == 0x3000 && !Truncate(Fd, Info, Access.Write))) {
         close(Fd);
         RaiseOpenFailure(FileName, Mode);
     }

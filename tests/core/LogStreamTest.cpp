@@ -118,6 +118,7 @@ TEST(LogStreamModes, NamesThatCannotBeOpened) {
         {Dir.File("missing/log.csv"), 0x3042, TOutcome::CreateError},
         {"", 0x2000, TOutcome::OpenError},
         {"", 0x3042, TOutcome::CreateError},
+        {Dir.File(""), 0x0000, TOutcome::OpenError}, // a directory
         {Dir.File("log.csv") + std::string(1, '\0') + "x", 0x3042, TOutcome::CreateError},
     };
     for (const Case& C : Cases) {
