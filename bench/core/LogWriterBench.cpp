@@ -141,6 +141,35 @@ BENCHMARK(BM_AddWhileWorkerStalled)
     ->UseManualTime()
     ->ReportAggregatesOnly(true);
 
+// Add of one tick's text in the everyday situation: the worker has written everything before and
+// sleeps on the semaphore, so Add has to wake it. The pause between texts stands for the 15 ms
+// between timer ticks (shortened) and is not timed.
+void BM_AddWithIdleWorker(benchmark::State& State) {
+    TScratch Dir;
+    TLogThread Writer(Dir.File("idle.csv"));
+    const std::string Tick = TickText(7);
+    std::vector<double> Samples;
+    Samples.reserve(size_t(State.max_iterations));
+    for (auto _ : State) {
+        std::string Text = Tick;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto Start = TClock::now();
+        Writer.Add(std::move(Text));
+        const auto Stop = TClock::now();
+        const double Seconds = std::chrono::duration<double>(Stop - Start).count();
+        Samples.push_back(Seconds * 1e9);
+        State.SetIterationTime(Seconds);
+    }
+    State.counters["p50_ns"] = Percentile(Samples, 0.50);
+    State.counters["p99_ns"] = Percentile(Samples, 0.99);
+    State.counters["p999_ns"] = Percentile(Samples, 0.999);
+}
+BENCHMARK(BM_AddWithIdleWorker)
+    ->Iterations(5000)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->ReportAggregatesOnly(true);
+
 // The same texts into a file under the temp directory, once by plain write() calls and once
 // through the writer (from its creation until its destructor has closed the file), side by side
 // in every iteration, in alternating order.
