@@ -48,6 +48,7 @@ void FixHeight(QWidget* Control) {
 TMainForm::TMainForm(const TVordaxLibrary& Library, TErrorReport& Report, QWidget* Parent)
     : QWidget(Parent), FLibrary(Library), FReport(Report) {
     CreateControls();
+    CreateRun();
     FormCreate();
 }
 

@@ -2,14 +2,21 @@
 
 // The program's one window: every control, the selected device and the event handlers. The
 // window's own handlers live in MainForm.cpp (creation, range storage, file-name edit) and
-// MainFormDevices.cpp (discovery and selection); starting, stopping and the periodic read go in
-// files of their own beside these.
+// MainFormDevices.cpp (discovery and selection), MainFormRun.cpp (starting, stopping, the periodic
+// read and the display of the latest reading).
 
+#include "Acquisition.h"
 #include "ErrorReport.h"
 #include "VordaxApi.h"
 
+#include <QEvent>
+#include <QLocale>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -27,6 +34,8 @@ class TMainForm : public QWidget {
   public:
     // Builds every control, then runs FormCreate. Library and Report must outlive the window.
     TMainForm(const TVordaxLibrary& Library, TErrorReport& Report, QWidget* Parent = nullptr);
+    // Ends a run still going and drains its log first.
+    ~TMainForm() override;
 
     // The controls, each also findable by its name as the Qt object name. The window owns them.
     QGroupBox* DeviceGroup;
@@ -58,8 +67,26 @@ class TMainForm : public QWidget {
     void GivenNameEditChange();
     void DeviceDetectButtonClick();
     void DeviceComboChange();
+    void StartButtonClick();
+    void StopButtonClick();
+    void ReadTimeTimer();
+    // Shows LastReading in the three labels; the handler of WM_SHOWREADINGS.
+    void WMShowReadings();
+
+    // Posted by each successful read so that the labels are redrawn after the tick, not in it.
+    static constexpr QEvent::Type WM_SHOWREADINGS = static_cast<QEvent::Type>(QEvent::User + 153);
+
+    // The device and log side of a run, with LastReading.
+    TAcquisition& Acquisition() const { return *FAcquisition; }
+    // Where the decimal symbol comes from, asked again for every number. Tests replace it.
+    std::function<QLocale()> SystemLocale = [] { return QLocale::system(); };
+    char DecimalSeparator() const;
 
   protected:
+    bool event(QEvent* Event) override;
+    // Closing the window during a run stops the run first.
+    void closeEvent(QCloseEvent* Event) override;
+
     const TVordaxLibrary& FLibrary;
     TErrorReport& FReport;
 
@@ -67,6 +94,16 @@ class TMainForm : public QWidget {
     void CreateControls();
     void SetTabOrder();
     void FormCreate();
+    void CreateRun();
+    // Called on the log writer's thread.
+    void WriterFailed(const TErrorInfo& Error);
+    // Shows the writer errors handed over so far, each in a box of its own.
+    void ShowWriterErrors(bool WaitForUser);
+
+    // Declared before the acquisition: the writer's thread may use them until it has gone.
+    std::mutex FWriterErrorsMutex;
+    std::vector<TErrorInfo> FWriterErrors;
+    std::unique_ptr<TAcquisition> FAcquisition;
 };
 
 // Sets the enabled state of the group box and of each of its direct children, labels included;

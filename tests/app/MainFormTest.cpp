@@ -139,20 +139,22 @@ TEST_F(MainForm, TabVisitsTheGroupsInTheWindowsOrder) {
 }
 
 TEST_F(MainForm, MnemonicsReachTheirControls) {
+    // Start really starts a run (on the scripted device): no log file for it.
+    Form->NoLogRadio->setChecked(true);
     QSignalSpy StartClicks(Form->StartButton, &QPushButton::clicked);
     QSignalSpy StopClicks(Form->StopButton, &QPushButton::clicked);
+    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(StopClicks.wait(300)); // disabled while idle
     // A button's mnemonic clicks it after showing it pressed for a moment.
     QTest::keyClick(Form.get(), Qt::Key_A, Qt::AltModifier);
     EXPECT_TRUE(StartClicks.wait(2000));
-    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
-    EXPECT_FALSE(StopClicks.wait(300)); // disabled
-    Form->StopButton->setEnabled(true);
-    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
+    QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier); // enabled by the run
     EXPECT_TRUE(StopClicks.wait(2000));
     EXPECT_EQ(StartClicks.count(), 1);
 
+    // The log group's mnemonic enters it at the checked choice.
     QTest::keyClick(Form.get(), Qt::Key_F, Qt::AltModifier);
-    EXPECT_EQ(QApplication::focusWidget(), Form->TimestampRadio);
+    EXPECT_EQ(QApplication::focusWidget(), Form->NoLogRadio);
     // Both range groups mark R: the key moves between them.
     QTest::keyClick(Form.get(), Qt::Key_R, Qt::AltModifier);
     const QWidget* First = QApplication::focusWidget();

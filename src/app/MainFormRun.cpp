@@ -1,0 +1,207 @@
+// Starting and stopping a run, the periodic read and the display of the latest reading: the
+// window's side of a run. The device and the log file are TAcquisition's business; here are the
+// message lines, the control states, the timer and the labels.
+
+#include "DecimalSeparator.h"
+#include "MainForm.h"
+#include "NumberFormat.h"
+#include "RadioGroup.h"
+#include "Windows1252.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+QString Number(uint64_t Value) {
+    return QString::number(Value);
+}
+
+QString ErrorLine(uint32_t Status, const char* Function) {
+    return QStringLiteral("Error ") + Number(Status) + QStringLiteral(" from ") +
+           QLatin1String(Function) + QLatin1Char('.');
+}
+
+QString EndLine(const TStopResult& Stopped) {
+    if (Stopped.Status != 0)
+        return ErrorLine(Stopped.Status, "ADC_BulkContinuousEnd");
+    if (Stopped.IOStatus != 0)
+        return QStringLiteral("I/O error ") + Number(Stopped.IOStatus) +
+               QStringLiteral(" occurred.");
+    return QStringLiteral("Stopped.");
+}
+
+QString FailedReadsLine(const TStopResult& Stopped) {
+    if (Stopped.FailedReads == 1)
+        return QStringLiteral("1 read failed, with error ") + Number(Stopped.LastFailedStatus) +
+               QLatin1Char('.');
+    return Number(Stopped.FailedReads) + QStringLiteral(" reads failed, the last with error ") +
+           Number(Stopped.LastFailedStatus) + QLatin1Char('.');
+}
+
+QString Volts(double Value, char DecimalSeparator) {
+    return DecodeWindows1252(FormatFixed3(Value, DecimalSeparator)) + QLatin1Char('V');
+}
+
+} // namespace
+
+void TMainForm::CreateRun() {
+    FAcquisition = std::make_unique<TAcquisition>(
+        FLibrary, [this](const TErrorInfo& Error) { WriterFailed(Error); });
+    connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(StopButton, &QPushButton::clicked, this, &TMainForm::StopButtonClick);
+    connect(ReadTime, &QTimer::timeout, this, &TMainForm::ReadTimeTimer);
+}
+
+char TMainForm::DecimalSeparator() const {
+    return DecimalSeparatorOf(SystemLocale());
+}
+
+void TMainForm::StartButtonClick() {
+    RunGuarded(FReport, [this] {
+        LogMemo->appendPlainText(QString::fromUtf8("Starting\u2026"));
+
+        TStartOptions Options;
+        Options.DeviceIndex = DeviceIndex;
+        Options.Naming = TimestampRadio->isChecked()   ? TLogNaming::Timestamped
+                         : GivenNameRadio->isChecked() ? TLogNaming::GivenName
+                                                       : TLogNaming::None;
+        Options.GivenName = QFile::encodeName(GivenNameEdit->text()).toStdString();
+        Options.LocalTime = LocalTimeNow();
+        Options.AD0RangeIndex = AD0RangeRadios->ItemIndex();
+        Options.AD1RangeIndex = AD1RangeRadios->ItemIndex();
+        Options.DecimalSeparator = DecimalSeparator();
+
+        // A file that cannot be created raises here, before any device call; the window stays idle.
+        const TStartResult Started = FAcquisition->Start(Options);
+        if (Started.Failure == TStartFailure::SetConfig) {
+            LogMemo->appendPlainText(ErrorLine(Started.Status, "ADC_SetConfig"));
+            return;
+        }
+        if (Started.Failure == TStartFailure::RingStart) {
+            // Reported under the older name of the ring start, the one users know from this line.
+            LogMemo->appendPlainText(ErrorLine(Started.Status, "ADC_FullStartRing"));
+            return;
+        }
+
+        ReadTime->start();
+        LogMemo->appendPlainText(QStringLiteral("Started."));
+        StopButton->setEnabled(true);
+        StartButton->setEnabled(false);
+        AD0RangeRadios->setEnabled(false);
+        AD1RangeRadios->setEnabled(false);
+        EnableGroup(DeviceGroup, false);
+        EnableGroup(LogGroup, false);
+    });
+}
+
+void TMainForm::StopButtonClick() {
+    RunGuarded(FReport, [this] {
+        // No tick can come any more, and none is half done: both run on this thread.
+        ReadTime->stop();
+        LogMemo->appendPlainText(QString::fromUtf8("Stopping\u2026"));
+
+        // Ends the acquisition, then waits until the log holds everything queued and is closed.
+        const TStopResult Stopped = FAcquisition->Stop();
+        LogMemo->appendPlainText(EndLine(Stopped));
+        if (Stopped.FailedReads > 0)
+            LogMemo->appendPlainText(FailedReadsLine(Stopped));
+        LogMemo->appendPlainText(QStringLiteral("Logged to ") +
+                                 Number(FAcquisition->LastReading.Timestamp) +
+                                 QString::fromUtf8("\u00B5s."));
+
+        StartButton->setEnabled(true);
+        StopButton->setEnabled(false);
+        AD0RangeRadios->setEnabled(true);
+        AD1RangeRadios->setEnabled(true);
+        EnableGroup(DeviceGroup, true);
+        EnableGroup(LogGroup, true);
+    });
+}
+
+void TMainForm::ReadTimeTimer() {
+    RunGuarded(FReport, [this] {
+        if (FAcquisition->Tick(DecimalSeparator())) {
+            // The labels are redrawn once this tick has returned, never inside it.
+            QCoreApplication::postEvent(this, new QEvent(WM_SHOWREADINGS));
+        }
+    });
+}
+
+void TMainForm::WMShowReadings() {
+    RunGuarded(FReport, [this] {
+        const TReading& Reading = FAcquisition->LastReading;
+        const char Separator = DecimalSeparator();
+        TimestampLabel->setText(QStringLiteral("Timestamp: ") + Number(Reading.Timestamp) +
+                                QString::fromUtf8("\u00B5s"));
+        ADCLabel0->setText(QStringLiteral("ADC 0: ") + Volts(Reading.Volts0, Separator));
+        ADCLabel1->setText(QStringLiteral("ADC 1: ") + Volts(Reading.Volts1, Separator));
+    });
+}
+
+bool TMainForm::event(QEvent* Event) {
+    if (Event->type() == WM_SHOWREADINGS) {
+        WMShowReadings();
+        return true;
+    }
+    return QWidget::event(Event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+    // A window closed during a run must not leave the device acquiring or lose queued rows.
+    if (FAcquisition->Running())
+        StopButtonClick();
+    // The program is about to end: a writer error that has not been shown yet is shown now, and
+    // waits for the user, or it would never be seen.
+    ShowWriterErrors(true);
+    QWidget::closeEvent(Event);
+}
+
+TMainForm::~TMainForm() {
+    // Also when the window is destroyed without being closed: end the run and drain the log before
+    // any control goes. The writer's thread has ended when this returns, so its error sink, which
+    // posts to this window, can no longer be called.
+    ReadTime->stop();
+    FAcquisition.reset();
+}
+
+void TMainForm::WriterFailed(const TErrorInfo& Error) {
+    // On the writer's thread: the box belongs to the window's thread, which may be busy (waiting
+    // for this very writer in a Stop), so the error is handed over and the box comes later.
+    {
+        std::lock_guard Lock(FWriterErrorsMutex);
+        FWriterErrors.push_back(Error);
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { ShowWriterErrors(false); }, Qt::QueuedConnection);
+}
+
+void TMainForm::ShowWriterErrors(bool WaitForUser) {
+    std::vector<TErrorInfo> Errors;
+    {
+        std::lock_guard Lock(FWriterErrorsMutex);
+        Errors.swap(FWriterErrors);
+    }
+    for (const TErrorInfo& Error : Errors) {
+        // No owner: the window stays usable while the box is open.
+        auto* Box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(Error.ClassName),
+                                    QString::fromUtf8(Error.Message), QMessageBox::Ok);
+        Box->setObjectName(QStringLiteral("WriterErrorBox"));
+        Box->setAttribute(Qt::WA_DeleteOnClose);
+        if (WaitForUser) {
+            Box->exec();
+        } else {
+            Box->setWindowModality(Qt::NonModal);
+            Box->show();
+        }
+    }
+}
