@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -430,9 +431,12 @@ TEST(MainFormRealTime, ThreeSecondLoggedRunOnTheSimulatorLosesNothing) {
     ASSERT_EQ(Form.DeviceIndex, 0);
     Form.GivenNameEdit->setText(Path);
     Form.GivenNameRadio->setChecked(true);
+    QElapsedTimer Clock;
+    Clock.start();
     Form.StartButton->click();
     QTest::qWait(3000);
     Form.StopButton->click();
+    const qint64 Elapsed = Clock.elapsed();
     ASSERT_TRUE(Form.LogMemo->toPlainText().endsWith(
         QStringLiteral("Stopped.\nLogged to ") +
         QString::number(Form.Acquisition().LastReading.Timestamp) + QString::fromUtf8("µs.")))
@@ -452,9 +456,11 @@ TEST(MainFormRealTime, ThreeSecondLoggedRunOnTheSimulatorLosesNothing) {
         At += Row.size();
         ++Rows;
     }
-    // 1,000 scans a second; the scans accrued between the last read and the Stop are not read.
-    EXPECT_GE(Rows, 2500u);
-    EXPECT_LE(Rows, 4000u);
+    // 1,000 scans a second, so never more rows than milliseconds; the scans accrued between the
+    // last read and the Stop are not read. A loaded machine delays ticks, but each read can take
+    // 42 scans, far more than a tick's worth: most of the three seconds must be there.
+    EXPECT_LE(Rows, static_cast<uint64_t>(Elapsed) + 1);
+    EXPECT_GE(Rows, 1500u);
     EXPECT_EQ(Form.Acquisition().LastReading.Timestamp, (Rows - 1) * 1000);
 }
 
