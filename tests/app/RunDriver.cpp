@@ -114,7 +114,9 @@ struct TRun {
     bool Running() const { return !Form.StartButton->isEnabled(); }
 };
 
-bool CheckedRun(TMainForm& Form, const QString& Path, long Milliseconds, long Rows) {
+// Milliseconds: how long the run lasted, from the click on Start to the click on Stop.
+bool CheckedRun(TMainForm& Form, const QString& Path, long Milliseconds) {
+    const long Rows = CheckRows(Path, Form.DecimalSeparator());
     const long Expected = Milliseconds; // 1,000 scans per second
     if (Rows < 0)
         return false;
@@ -152,9 +154,9 @@ int Soak(TMainForm& Form, double Minutes, const QString& Dir) {
     }
     const long LastKiB = ResidentKiB();
     const double StopMs = Run.Stop();
+    const long RunMs = Clock.elapsed();
     std::printf("Stop took %.2f ms\n", StopMs);
-    bool Ok =
-        CheckedRun(Form, Run.Path, Clock.elapsed(), CheckRows(Run.Path, Form.DecimalSeparator()));
+    bool Ok = CheckedRun(Form, Run.Path, RunMs);
     // A run keeps no state that grows with its length: the queue drains every tick.
     if (LastKiB - FirstKiB > 8192) {
         std::fprintf(stderr, "resident memory grew from %ld to %ld KiB\n", FirstKiB, LastKiB);
@@ -178,10 +180,10 @@ int Cpu(TMainForm& Form, double Seconds, const QString& Dir) {
     const double Cpu = CpuSeconds() - CpuBefore;
     const double Wall = Measured.nsecsElapsed() / 1e9;
     Run.Stop();
+    const long RunMs = Clock.elapsed();
     std::printf("CPU: %.3f s user+system over %.1f s of a logged run = %.3f %% of one core\n", Cpu,
                 Wall, 100 * Cpu / Wall);
-    const bool Ok =
-        CheckedRun(Form, Run.Path, Clock.elapsed(), CheckRows(Run.Path, Form.DecimalSeparator()));
+    const bool Ok = CheckedRun(Form, Run.Path, RunMs);
     QFile::remove(Run.Path);
     return Ok ? 0 : 1;
 }
@@ -196,8 +198,7 @@ int Stops(TMainForm& Form, int Count, const QString& Dir) {
         Clock.start();
         Wait(2000);
         Took.push_back(Run.Stop());
-        Ok = CheckedRun(Form, Run.Path, Clock.elapsed(),
-                        CheckRows(Run.Path, Form.DecimalSeparator()));
+        Ok = CheckedRun(Form, Run.Path, Clock.elapsed());
         QFile::remove(Run.Path);
     }
     std::sort(Took.begin(), Took.end());
