@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "AnchorPanel.h"
 #include "RadioGroup.h"
 #include "RangeSettings.h"
 
@@ -103,28 +104,21 @@ void TMainForm::CreateControls() {
         Make<TRadioGroup>("AD1RangeRadios", this, QStringLiteral("A/D 1 &Range"), RangeItems(), 4);
     AD1RangeRadios->SetItemIndex(1);
 
-    Panel1 = Make<QWidget>("Panel1", this);
+    auto* Panel = Make<TAnchorPanel>("Panel1", this, QSize(ClientWidth, 96));
+    Panel1 = Panel;
     StartButton = Make<QPushButton>("StartButton", Panel1, QStringLiteral("St&art"));
-    StartButton->setFixedWidth(96);
+    Panel->Place(StartButton, {8, 8, 96, 24}, TAnchorPanel::AnchorLeft);
     StopButton = Make<QPushButton>("StopButton", Panel1, QStringLiteral("St&op"));
-    StopButton->setFixedWidth(96);
+    Panel->Place(StopButton, {112, 8, 96, 24}, TAnchorPanel::AnchorRight);
     StopButton->setEnabled(false);
     TimestampLabel = Make<QLabel>("TimestampLabel", Panel1);
     ADCLabel0 = Make<QLabel>("ADCLabel0", Panel1);
     ADCLabel1 = Make<QLabel>("ADCLabel1", Panel1);
-    auto* PanelGrid = new QGridLayout(Panel1);
-    PanelGrid->setContentsMargins(8, 8, 8, 4);
-    PanelGrid->setHorizontalSpacing(0);
-    PanelGrid->setVerticalSpacing(0);
-    PanelGrid->addWidget(StartButton, 0, 0);
-    PanelGrid->addWidget(StopButton, 0, 2);
-    PanelGrid->setColumnStretch(1, 1);
-    PanelGrid->setRowMinimumHeight(1, 8);
-    int Row = 2;
+    int Top = 40;
     for (QLabel* Label : {TimestampLabel, ADCLabel0, ADCLabel1}) {
-        // Empty at first; reserving the line keeps the window from jumping when readings appear.
-        Label->setMinimumHeight(Label->fontMetrics().height() + 3);
-        PanelGrid->addWidget(Label, Row++, 0, 1, 3);
+        Panel->Place(Label, {8, Top, 200, 16},
+                     TAnchorPanel::AnchorLeft | TAnchorPanel::AnchorRight);
+        Top += 16;
     }
 
     LogMemo = Make<QPlainTextEdit>("LogMemo", this);
