@@ -110,6 +110,24 @@ double Percentile(std::vector<double>& Samples, double Fraction) {
     return Samples[Index];
 }
 
+// Times one Add of a copy of Text; the caller builds its text, so only Add is timed.
+void TimedAdd(benchmark::State& State, TLogThread& Writer, const std::string& Text,
+              std::vector<double>& Samples) {
+    std::string Copy = Text;
+    const auto Start = TClock::now();
+    Writer.Add(std::move(Copy));
+    const auto Stop = TClock::now();
+    const double Seconds = std::chrono::duration<double>(Stop - Start).count();
+    Samples.push_back(Seconds * 1e9);
+    State.SetIterationTime(Seconds);
+}
+
+void ReportPercentiles(benchmark::State& State, std::vector<double>& Samples) {
+    State.counters["p50_ns"] = Percentile(Samples, 0.50);
+    State.counters["p99_ns"] = Percentile(Samples, 0.99);
+    State.counters["p999_ns"] = Percentile(Samples, 0.999);
+}
+
 // Add of one tick's text with the worker stuck and Arg(0) texts already queued in front of it.
 void BM_AddWhileWorkerStalled(benchmark::State& State) {
     TStalledWriter Stalled;
@@ -119,17 +137,9 @@ void BM_AddWhileWorkerStalled(benchmark::State& State) {
     std::vector<double> Samples;
     Samples.reserve(size_t(State.max_iterations));
     for (auto _ : State) {
-        std::string Text = Tick; // the caller builds its text; only Add is timed
-        const auto Start = TClock::now();
-        Stalled.Writer().Add(std::move(Text));
-        const auto Stop = TClock::now();
-        const double Seconds = std::chrono::duration<double>(Stop - Start).count();
-        Samples.push_back(Seconds * 1e9);
-        State.SetIterationTime(Seconds);
+        TimedAdd(State, Stalled.Writer(), Tick, Samples);
     }
-    State.counters["p50_ns"] = Percentile(Samples, 0.50);
-    State.counters["p99_ns"] = Percentile(Samples, 0.99);
-    State.counters["p999_ns"] = Percentile(Samples, 0.999);
+    ReportPercentiles(State, Samples);
     Stalled.Drain();
 }
 BENCHMARK(BM_AddWhileWorkerStalled)
@@ -151,18 +161,10 @@ void BM_AddWithIdleWorker(benchmark::State& State) {
     std::vector<double> Samples;
     Samples.reserve(size_t(State.max_iterations));
     for (auto _ : State) {
-        std::string Text = Tick;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const auto Start = TClock::now();
-        Writer.Add(std::move(Text));
-        const auto Stop = TClock::now();
-        const double Seconds = std::chrono::duration<double>(Stop - Start).count();
-        Samples.push_back(Seconds * 1e9);
-        State.SetIterationTime(Seconds);
+        TimedAdd(State, Writer, Tick, Samples);
     }
-    State.counters["p50_ns"] = Percentile(Samples, 0.50);
-    State.counters["p99_ns"] = Percentile(Samples, 0.99);
-    State.counters["p999_ns"] = Percentile(Samples, 0.999);
+    ReportPercentiles(State, Samples);
 }
 BENCHMARK(BM_AddWithIdleWorker)
     ->Iterations(5000)
