@@ -2,6 +2,7 @@
 
 #include "AnchorPanel.h"
 #include "RadioGroup.h"
+#include "Ranges.h"
 #include "RangeSettings.h"
 
 #include <QComboBox>
@@ -34,9 +35,10 @@ TControl* Make(const char* Name, QWidget* Parent, TArgs&&... Args) {
 }
 
 QStringList RangeItems() {
-    return {QStringLiteral("0-10V"),  QString::fromUtf8("±10V"), QStringLiteral("0-5V"),
-            QString::fromUtf8("±5V"), QStringLiteral("0-2V"),    QString::fromUtf8("±2V"),
-            QStringLiteral("0-1V"),   QString::fromUtf8("±1V")};
+    QStringList Items;
+    for (const char* Name : RangeNames)
+        Items << QString::fromUtf8(Name);
+    return Items;
 }
 
 // Top-aligned controls keep their natural height and only the memo grows.
@@ -99,10 +101,10 @@ void TMainForm::CreateControls() {
 
     AD0RangeRadios =
         Make<TRadioGroup>("AD0RangeRadios", this, QStringLiteral("A/D 0 &Range"), RangeItems(), 4);
-    AD0RangeRadios->SetItemIndex(1);
+    AD0RangeRadios->SetItemIndex(DefaultRangeIndex);
     AD1RangeRadios =
         Make<TRadioGroup>("AD1RangeRadios", this, QStringLiteral("A/D 1 &Range"), RangeItems(), 4);
-    AD1RangeRadios->SetItemIndex(1);
+    AD1RangeRadios->SetItemIndex(DefaultRangeIndex);
 
     auto* Panel = Make<TAnchorPanel>("Panel1", this, QSize(ClientWidth, 96));
     Panel1 = Panel;
@@ -177,8 +179,8 @@ void TMainForm::FormCreate() {
 
         // Restoring happens before the store handler is attached, so it writes nothing back.
         const TRangeSettings Stored = LoadRangeSettings();
-        AD0RangeRadios->SetItemIndex(Stored.AD0Range.value_or(1));
-        AD1RangeRadios->SetItemIndex(Stored.AD1Range.value_or(1));
+        AD0RangeRadios->SetItemIndex(Stored.AD0Range.value_or(DefaultRangeIndex));
+        AD1RangeRadios->SetItemIndex(Stored.AD1Range.value_or(DefaultRangeIndex));
 
         connect(AD0RangeRadios, &TRadioGroup::Click, this, &TMainForm::ADRangeRadiosClick);
         connect(AD1RangeRadios, &TRadioGroup::Click, this, &TMainForm::ADRangeRadiosClick);

@@ -4,9 +4,8 @@
 
 #include "DecimalSeparator.h"
 #include "MainForm.h"
-#include "NumberFormat.h"
 #include "RadioGroup.h"
-#include "Windows1252.h"
+#include "RunMessages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -22,34 +21,8 @@
 
 namespace {
 
-QString Number(uint64_t Value) {
-    return QString::number(Value);
-}
-
-QString ErrorLine(uint32_t Status, const char* Function) {
-    return QStringLiteral("Error ") + Number(Status) + QStringLiteral(" from ") +
-           QLatin1String(Function) + QLatin1Char('.');
-}
-
-QString EndLine(const TStopResult& Stopped) {
-    if (Stopped.Status != 0)
-        return ErrorLine(Stopped.Status, "ADC_BulkContinuousEnd");
-    if (Stopped.IOStatus != 0)
-        return QStringLiteral("I/O error ") + Number(Stopped.IOStatus) +
-               QStringLiteral(" occurred.");
-    return QStringLiteral("Stopped.");
-}
-
-QString FailedReadsLine(const TStopResult& Stopped) {
-    if (Stopped.FailedReads == 1)
-        return QStringLiteral("1 read failed, with error ") + Number(Stopped.LastFailedStatus) +
-               QLatin1Char('.');
-    return Number(Stopped.FailedReads) + QStringLiteral(" reads failed, the last with error ") +
-           Number(Stopped.LastFailedStatus) + QLatin1Char('.');
-}
-
-QString Volts(double Value, char DecimalSeparator) {
-    return DecodeWindows1252(FormatFixed3(Value, DecimalSeparator)) + QLatin1Char('V');
+void Append(QPlainTextEdit* Memo, const std::string& Line) {
+    Memo->appendPlainText(QString::fromStdString(Line));
 }
 
 } // namespace
@@ -68,7 +41,7 @@ char TMainForm::DecimalSeparator() const {
 
 void TMainForm::StartButtonClick() {
     RunGuarded(FReport, [this] {
-        LogMemo->appendPlainText(QString::fromUtf8("Starting\u2026"));
+        Append(LogMemo, StartingLine());
 
         TStartOptions Options;
         Options.DeviceIndex = DeviceIndex;
@@ -83,18 +56,13 @@ void TMainForm::StartButtonClick() {
 
         // A file that cannot be created raises here, before any device call; the window stays idle.
         const TStartResult Started = FAcquisition->Start(Options);
-        if (Started.Failure == TStartFailure::SetConfig) {
-            LogMemo->appendPlainText(ErrorLine(Started.Status, "ADC_SetConfig"));
-            return;
-        }
-        if (Started.Failure == TStartFailure::RingStart) {
-            // Reported under the older name of the ring start, the one users know from this line.
-            LogMemo->appendPlainText(ErrorLine(Started.Status, "ADC_FullStartRing"));
+        if (Started.Failure != TStartFailure::None) {
+            Append(LogMemo, StartFailureLine(Started));
             return;
         }
 
         ReadTime->start();
-        LogMemo->appendPlainText(QStringLiteral("Started."));
+        Append(LogMemo, StartedLine());
         StopButton->setEnabled(true);
         StartButton->setEnabled(false);
         AD0RangeRadios->setEnabled(false);
@@ -108,16 +76,13 @@ void TMainForm::StopButtonClick() {
     RunGuarded(FReport, [this] {
         // No tick can come any more, and none is half done: both run on this thread.
         ReadTime->stop();
-        LogMemo->appendPlainText(QString::fromUtf8("Stopping\u2026"));
+        Append(LogMemo, StoppingLine());
 
         // Ends the acquisition, then waits until the log holds everything queued and is closed.
         const TStopResult Stopped = FAcquisition->Stop();
-        LogMemo->appendPlainText(EndLine(Stopped));
-        if (Stopped.FailedReads > 0)
-            LogMemo->appendPlainText(FailedReadsLine(Stopped));
-        LogMemo->appendPlainText(QStringLiteral("Logged to ") +
-                                 Number(FAcquisition->LastReading.Timestamp) +
-                                 QString::fromUtf8("\u00B5s."));
+        for (const std::string& Line : EndLines(Stopped))
+            Append(LogMemo, Line);
+        Append(LogMemo, LoggedLine(FAcquisition->LastReading.Timestamp));
 
         StartButton->setEnabled(true);
         StopButton->setEnabled(false);
@@ -141,10 +106,9 @@ void TMainForm::WMShowReadings() {
     RunGuarded(FReport, [this] {
         const TReading& Reading = FAcquisition->LastReading;
         const char Separator = DecimalSeparator();
-        TimestampLabel->setText(QStringLiteral("Timestamp: ") + Number(Reading.Timestamp) +
-                                QString::fromUtf8("\u00B5s"));
-        ADCLabel0->setText(QStringLiteral("ADC 0: ") + Volts(Reading.Volts0, Separator));
-        ADCLabel1->setText(QStringLiteral("ADC 1: ") + Volts(Reading.Volts1, Separator));
+        TimestampLabel->setText(QString::fromStdString(TimestampText(Reading.Timestamp)));
+        ADCLabel0->setText(QString::fromStdString(VoltsText(0, Reading.Volts0, Separator)));
+        ADCLabel1->setText(QString::fromStdString(VoltsText(1, Reading.Volts1, Separator)));
     });
 }
 

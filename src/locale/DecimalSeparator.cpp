@@ -8,7 +8,7 @@ char DecimalSeparatorOf(const QLocale& Locale) {
         return '.';
     for (unsigned Byte = 0x20; Byte <= 0xFF; ++Byte) {
         const char C = static_cast<char>(Byte);
-        if (DecodeWindows1252(std::string_view(&C, 1)) != Symbol)
+        if (QString::fromStdString(Windows1252ToUtf8(std::string_view(&C, 1))) != Symbol)
             continue;
         // Anything a reader of the numbers would take for part of the value, or that would break
         // a row, is no separator.
