@@ -95,7 +95,7 @@ void TMainForm::StopButtonClick() {
 
 void TMainForm::ReadTimeTimer() {
     RunGuarded(FReport, [this] {
-        if (FAcquisition->Tick(DecimalSeparator())) {
+        if (FAcquisition->Tick(DecimalSeparator()).Read) {
             // The labels are redrawn once this tick has returned, never inside it.
             QCoreApplication::postEvent(this, new QEvent(WM_SHOWREADINGS));
         }

@@ -63,20 +63,23 @@ TStartResult TAcquisition::Start(const TStartOptions& Options) {
     return Result;
 }
 
-bool TAcquisition::Tick(char DecimalSeparator) {
-    std::array<TScanRecord, ScansPerRead> ScanBuffer{};
+TTickResult TAcquisition::Tick(char DecimalSeparator) {
+    TTickResult Result;
+    std::vector<TScanRecord>& ScanBuffer = FScanBuffer;
+    std::fill(ScanBuffer.begin(), ScanBuffer.end(), TScanRecord{});
     uint32_t ScanCount = ScansPerRead;
     const uint32_t Status = FLibrary.ADC_ReadData(FDeviceIndex, RangeConfig, &ScanCount,
                                                   ScanBuffer.data(), ReadTimeout);
     if (Status != 0) {
         ++FFailedReads;
         FLastFailedStatus = Status;
-        return false;
+        return Result;
     }
+    Result.Read = true;
     // A library that claims more than the buffer holds gets the buffer's worth, never more.
     const uint32_t Delivered = std::min(ScanCount, ScansPerRead);
     if (Delivered == 0)
-        return true;
+        return Result;
 
     if (LogThread) {
         std::vector<std::string> Rows(Delivered);
@@ -92,7 +95,8 @@ bool TAcquisition::Tick(char DecimalSeparator) {
         const TScanRecord& Scan = ScanBuffer[Delivered - 1];
         LastReading = {TicksToMicroseconds(Scan.Ticks), Scan.Volts0, Scan.Volts1};
     }
-    return true;
+    Result.Scans = std::span<const TScanRecord>(ScanBuffer.data(), Delivered);
+    return Result;
 }
 
 TStopResult TAcquisition::Stop() {

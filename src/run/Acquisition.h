@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 // The latest scan: its time stamp in microseconds and both channels in volts.
 struct TReading {
@@ -50,6 +52,17 @@ struct TStopResult {
     uint32_t LastFailedStatus = 0;
 };
 
+// What one tick brought.
+struct TTickResult {
+    // The read succeeded, so the display must be updated (also when it delivered no scan).
+    bool Read = false;
+    // The scans of this read that were logged and shown, in acquisition order; valid until the
+    // next Tick. A chart is fed from here, so it costs no further device call.
+    std::span<const TScanRecord> Scans;
+    // Lines to report at once, in order (UTF-8).
+    std::vector<std::string> Lines;
+};
+
 class TAcquisition {
   public:
     static constexpr uint32_t ScansPerRead = 42;
@@ -71,10 +84,9 @@ class TAcquisition {
     TStartResult Start(const TStartOptions& Options);
 
     // One read of up to 42 scans: their rows go to the log as one text while a log runs, and the
-    // last of them becomes LastReading. Returns whether the display must be updated, i.e. whether
-    // the read succeeded; a failed read is only counted for the Stop. A time stamp that cannot be
-    // converted raises EInvalidOp and queues nothing of this tick.
-    bool Tick(char DecimalSeparator);
+    // last of them becomes LastReading. A failed read is only counted for the Stop. A time stamp
+    // that cannot be converted raises EInvalidOp and queues nothing of this tick.
+    TTickResult Tick(char DecimalSeparator);
 
     // Ends the acquisition, then releases the writer, which first writes everything queued and
     // closes the file. Never throws; the run is idle afterwards whatever the device answered.
@@ -94,6 +106,8 @@ class TAcquisition {
 
   private:
     void Queue(std::string Text);
+
+    std::vector<TScanRecord> FScanBuffer = std::vector<TScanRecord>(ScansPerRead);
 
     const TVordaxLibrary& FLibrary;
     TLogErrorSink FOnWriterError;

@@ -76,7 +76,7 @@ TEST_F(AcquisitionTest, LoggedRunWritesTheHeaderThenEveryScanInOrderOneTextPerTi
     EXPECT_EQ(Acquisition.RangeConfig[0], 3);
     EXPECT_EQ(Acquisition.RangeConfig[1], 0xFF);
     for (int I = 0; I < 3; ++I)
-        EXPECT_TRUE(Acquisition.Tick('.'));
+        EXPECT_TRUE(Acquisition.Tick('.').Read);
     const TStopResult Stopped = Acquisition.Stop();
     EXPECT_EQ(Stopped.Status, 0u);
     EXPECT_EQ(Stopped.IOStatus, 0u);
@@ -119,7 +119,7 @@ TEST_F(AcquisitionTest, CommaDecimalSeparatorReachesHeaderAndRows) {
     FLibrary.Reads = {{0, {Scan(64, 1.25, -0.5)}}};
     Acquisition.Start(Options);
     // The separator is read at each tick: a change during the run applies from the next row on.
-    EXPECT_TRUE(Acquisition.Tick(','));
+    EXPECT_TRUE(Acquisition.Tick(',').Read);
     Acquisition.Stop();
     EXPECT_EQ(ReadFile(FDir / "comma.csv"), CsvHeader(',') + "2;1,25;-0,5\r\n");
 }
@@ -155,7 +155,7 @@ TEST_P(AcquisitionNoLogTest, RunsWithoutWriterOrFileAndTakesTheLastScan) {
     EXPECT_EQ(Acquisition.Start(Options).Failure, TStartFailure::None);
     EXPECT_EQ(Acquisition.LogThread, nullptr);
     EXPECT_TRUE(Acquisition.LogFileName().empty());
-    EXPECT_TRUE(Acquisition.Tick('.'));
+    EXPECT_TRUE(Acquisition.Tick('.').Read);
     EXPECT_EQ(Acquisition.LastReading.Timestamp, 6u);
     EXPECT_EQ(Acquisition.LastReading.Volts0, 9);
     EXPECT_EQ(Acquisition.LastReading.Volts1, -10);
@@ -254,11 +254,11 @@ TEST_F(AcquisitionTest, FailedReadsAreSkippedAndCountedForTheStop) {
     TAcquisition Acquisition(FLibrary.Table());
     FLibrary.Reads = {{5, {Scan(64, 1, 2)}}, {0, {Scan(96, 3, 4)}}, {9, {Scan(128, 5, 6)}}};
     Acquisition.Start(LoggedTo("failing.csv"));
-    EXPECT_FALSE(Acquisition.Tick('.'));
+    EXPECT_FALSE(Acquisition.Tick('.').Read);
     EXPECT_EQ(Acquisition.LastReading.Timestamp, 0u);
     EXPECT_EQ(Acquisition.LastReading.Volts0, 0);
-    EXPECT_TRUE(Acquisition.Tick('.'));
-    EXPECT_FALSE(Acquisition.Tick('.'));
+    EXPECT_TRUE(Acquisition.Tick('.').Read);
+    EXPECT_FALSE(Acquisition.Tick('.').Read);
     EXPECT_EQ(Acquisition.LastReading.Timestamp, 3u);
     EXPECT_EQ(Acquisition.LastReading.Volts0, 3);
     const TStopResult Stopped = Acquisition.Stop();
@@ -280,7 +280,7 @@ TEST_F(AcquisitionTest, ACountAboveTheCapacityIsTakenAsTheCapacity) {
         FLibrary.Reads = {Read};
         TAcquisition Acquisition(FLibrary.Table());
         Acquisition.Start(LoggedTo("over.csv"));
-        EXPECT_TRUE(Acquisition.Tick('.'));
+        EXPECT_TRUE(Acquisition.Tick('.').Read);
         Acquisition.Stop();
         std::string Expected = Header;
         for (int I = 0; I < 42; ++I)
@@ -299,7 +299,7 @@ TEST_F(AcquisitionTest, InvalidTimeStampEndsTheTickWithoutQueueingItsRows) {
     EXPECT_THROW(Acquisition.Tick('.'), EInvalidOp);
     // The scans before the bad one had already become the latest reading.
     EXPECT_EQ(Acquisition.LastReading.Timestamp, 2u);
-    EXPECT_TRUE(Acquisition.Tick('.'));
+    EXPECT_TRUE(Acquisition.Tick('.').Read);
     Acquisition.Stop();
     EXPECT_EQ(ReadFile(FDir / "nan.csv"), Header + "5,7,8\r\n");
 }
