@@ -1,15 +1,21 @@
 #include "Exceptions.h"
 
 #include <new>
+#include <system_error>
 
 TErrorInfo DescribeCurrentException() noexcept {
     try {
         try {
             throw;
         } catch (const Exception& E) {
-            return {E.ClassName(), E.Message()};
+            return {E.ClassName(), E.Message(), E.SystemError()};
         } catch (const std::bad_alloc&) {
             return {"EOutOfMemory", "Out of memory"};
+        } catch (const std::system_error& E) {
+            // Thread and lock failures of the standard library carry an errno as well.
+            const bool Posix = E.code().category() == std::generic_category() ||
+                               E.code().category() == std::system_category();
+            return {"Exception", E.what(), Posix ? E.code().value() : 0};
         } catch (const std::exception& E) {
             return {"Exception", E.what()};
         } catch (...) {

@@ -2,20 +2,26 @@
 
 // The error classes of the program. Every error that the user gets to see is one of these: its
 // message is the text of the error box and its class name is what the log writer's box shows as
-// title, so each class answers ClassName() with its own name.
+// title, so each class answers ClassName() with its own name. An error that a system call reported
+// also carries that call's errno, so a caller can say why as well as what; the message stays the
+// one the user knows.
 
 #include <exception>
 #include <string>
 
 class Exception : public std::exception {
   public:
-    explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+    explicit Exception(std::string Message, int SystemError = 0)
+        : FMessage(std::move(Message)), FSystemError(SystemError) {}
     const char* what() const noexcept override { return FMessage.c_str(); }
     const std::string& Message() const noexcept { return FMessage; }
+    // The errno behind the error, 0 when no system call failed.
+    int SystemError() const noexcept { return FSystemError; }
     virtual const char* ClassName() const noexcept { return "Exception"; }
 
   private:
     std::string FMessage;
+    int FSystemError = 0;
 };
 
 #define QUESTROVIA_EXCEPTION_CLASS(Name, Base)                                                     \
@@ -40,6 +46,7 @@ QUESTROVIA_EXCEPTION_CLASS(EInvalidOp, EMathError);
 struct TErrorInfo {
     std::string ClassName;
     std::string Message;
+    int SystemError = 0; // errno, 0 when none
 };
 
 // Describes the exception being handled; call it only inside a catch block. Errors of the standard

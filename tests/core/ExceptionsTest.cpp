@@ -1,8 +1,10 @@
 #include "Exceptions.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -15,25 +17,32 @@ TErrorInfo Describe(void (*Raise)()) {
     return {"none", "none"};
 }
 
-TEST(DescribeCurrentException, NamesEachClassAndKeepsItsMessage) {
+TEST(DescribeCurrentException, NamesEachClassAndKeepsItsMessageAndCause) {
     struct Case {
         void (*Raise)();
         const char* ClassName;
         const char* Message;
+        int SystemError;
     };
     const Case Cases[] = {
-        {[] { throw EFCreateError("Cannot create file x"); }, "EFCreateError", "Cannot create file x"},
-        {[] { throw EWriteError("Stream write error"); }, "EWriteError", "Stream write error"},
+        {[] { throw EFCreateError("Cannot create file x"); }, "EFCreateError",
+         "Cannot create file x", 0},
+        {[] { throw EWriteError("Stream write error", ENOSPC); }, "EWriteError",
+         "Stream write error", ENOSPC},
         {[] { throw EInvalidOp("Invalid floating point operation"); }, "EInvalidOp",
-         "Invalid floating point operation"},
-        {[] { throw std::bad_alloc(); }, "EOutOfMemory", "Out of memory"},
-        {[] { throw std::runtime_error("disk on fire"); }, "Exception", "disk on fire"},
-        {[] { throw 42; }, "Exception", "Unknown error"},
+         "Invalid floating point operation", 0},
+        {[] { throw std::bad_alloc(); }, "EOutOfMemory", "Out of memory", 0},
+        {[] { throw std::runtime_error("disk on fire"); }, "Exception", "disk on fire", 0},
+        {[] { throw std::system_error(EAGAIN, std::generic_category(), "no thread"); }, "Exception",
+         "no thread: Resource temporarily unavailable", EAGAIN},
+        {[] { throw 42; }, "Exception", "Unknown error", 0},
     };
     for (const Case& C : Cases) {
+        SCOPED_TRACE(C.ClassName);
         const TErrorInfo Info = Describe(C.Raise);
         EXPECT_EQ(Info.ClassName, C.ClassName);
         EXPECT_EQ(Info.Message, C.Message);
+        EXPECT_EQ(Info.SystemError, C.SystemError);
     }
 }
 
@@ -43,6 +52,7 @@ TEST(Exception, DerivedClassesAreCaughtAsTheirBases) {
     } catch (const EStreamError& E) {
         EXPECT_STREQ(E.ClassName(), "EFOpenError");
         EXPECT_STREQ(E.what(), "Cannot open file y");
+        EXPECT_EQ(E.SystemError(), 0);
     }
 }
 
