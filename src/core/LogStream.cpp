@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,10 +81,27 @@ bool Truncate(int Fd, const struct stat& Info, bool CanWrite) {
     return true;
 }
 
-[[noreturn]] void RaiseOpenFailure(const std::string& FileName, uint16_t Mode) {
+[[noreturn]] void RaiseOpenFailure(const std::string& FileName, uint16_t Mode, int Code) {
     if (Mode & CreateBit)
-        throw EFCreateError("Cannot create file " + FileName);
-    throw EFOpenError("Cannot open file " + FileName);
+        throw EFCreateError("Cannot create file " + FileName, Code);
+    throw EFOpenError("Cannot open file " + FileName, Code);
+}
+
+// Readies a descriptor that is not a regular file for cancellable writes: an event to wait on
+// beside it and, when the descriptor is the stream's own, non-blocking writes, since a blocking
+// write() to a pipe nobody reads could never be called back. Returns the errno of a failure.
+int PrepareChannel(int Fd, bool OwnDescriptor, int& CancelEvent) {
+    if (OwnDescriptor) {
+        const int Flags = fcntl(Fd, F_GETFL);
+        if (Flags < 0 || fcntl(Fd, F_SETFL, Flags | O_NONBLOCK) != 0)
+            return errno;
+    }
+    CancelEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return CancelEvent < 0 ? errno : 0;
+}
+
+[[noreturn]] void RaiseWriteError(int Code) {
+    throw EWriteError("Stream write error", Code);
 }
 
 std::string SystemMessage(int Code) {
@@ -93,33 +112,63 @@ std::string SystemMessage(int Code) {
 
 } // namespace
 
-TLogStream::TLogStream(const std::string& FileName, uint16_t Mode) {
+TLogStream::TLogStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
     FHandle = -1;
     if (Mode == 0xFFFF)
         Mode = 0x1022;
     const TShareAccess Access = DecodeAccess(Mode);
     // A name with a NUL byte would silently open a different, shorter name.
     if (FileName.find('\0') != std::string::npos)
-        RaiseOpenFailure(FileName, Mode);
+        RaiseOpenFailure(FileName, Mode, EINVAL);
     int Fd;
     do
         Fd = open(FileName.c_str(), OpenFlags(Access, Mode), 0666);
     while (Fd < 0 && errno == EINTR);
     if (Fd < 0)
-        RaiseOpenFailure(FileName, Mode);
-    // A directory opens for reading here but is no file to stream.
+        RaiseOpenFailure(FileName, Mode, errno);
     struct stat Info {};
-    if (fstat(Fd, &Info) != 0 || S_ISDIR(Info.st_mode) || !ClaimShare(Fd, Access) ||
-        ((Mode & CreationMask) == 0x3000 && !Truncate(Fd, Info, Access.Write))) {
+    int Code = 0;
+    if (fstat(Fd, &Info) != 0)
+        Code = errno;
+    else if (S_ISDIR(Info.st_mode)) // opens for reading here but is no file to stream
+        Code = EISDIR;
+    else if (!ClaimShare(Fd, Access))
+        Code = EBUSY;
+    else if ((Mode & CreationMask) == 0x3000 && !Truncate(Fd, Info, Access.Write))
+        Code = errno;
+    else if (!S_ISREG(Info.st_mode))
+        Code = PrepareChannel(Fd, true, FCancelEvent);
+    if (Code != 0) {
+        if (FCancelEvent >= 0)
+            close(FCancelEvent);
         close(Fd);
-        RaiseOpenFailure(FileName, Mode);
+        RaiseOpenFailure(FileName, Mode, Code);
     }
     FHandle = Fd;
+    FRegular = S_ISREG(Info.st_mode);
+}
+
+TLogStream::TLogStream(TAdoptDescriptor, int Fd, std::string Name) : FFileName(std::move(Name)) {
+    struct stat Info {};
+    int Code = Fd < 0 ? EBADF : 0;
+    if (Code == 0 && fstat(Fd, &Info) != 0)
+        Code = errno;
+    if (Code == 0 && !S_ISREG(Info.st_mode))
+        Code = PrepareChannel(Fd, false, FCancelEvent);
+    if (Code != 0) {
+        if (Code != EBADF)
+            close(Fd);
+        throw EFOpenError("Cannot open file " + FFileName, Code);
+    }
+    FHandle = Fd;
+    FRegular = S_ISREG(Info.st_mode);
 }
 
 TLogStream::~TLogStream() {
     if (FHandle != -1)
         close(FHandle);
+    if (FCancelEvent != -1)
+        close(FCancelEvent);
 }
 
 int32_t TLogStream::Read(void* Buffer, int32_t Count) {
@@ -184,13 +233,87 @@ void TLogStream::SetSize(int32_t NewSize) {
         const int Code = errno;
         if (Code == 0)
             throw EWin32Error("A Win32 API function failed");
-        throw EWin32Error("Win32 Error.  Code: " + std::to_string(Code) + ".\n" +
-                          SystemMessage(Code));
+        throw EWin32Error(
+            "Win32 Error.  Code: " + std::to_string(Code) + ".\n" + SystemMessage(Code), Code);
     }
 }
 
 void TLogStream::WriteString(const std::string& Text) {
-    if (Text.size() > size_t(INT32_MAX))
-        throw EWriteError("Stream write error");
-    WriteBuffer(Text.data(), int32_t(Text.size()));
+    if (FCancelled.load(std::memory_order_acquire))
+        RaiseWriteError(ECANCELED);
+    if (Text.empty())
+        return;
+    if (FRegular)
+        WriteToFile(Text.data(), Text.size());
+    else
+        WriteToChannel(Text.data(), Text.size());
+}
+
+void TLogStream::WriteToFile(const char* Data, size_t Size) {
+    size_t Done = 0;
+    int Code = 0;
+    while (Code == 0 && Done < Size) {
+        const ssize_t Written = write(FHandle, Data + Done, Size - Done);
+        if (Written > 0) {
+            // A file near a limit takes what fits; the next write() says why it takes no more.
+            Done += size_t(Written);
+            if (Done < Size && FCancelled.load(std::memory_order_acquire))
+                Code = ECANCELED;
+        } else if (Written == 0) {
+            Code = EIO; // no progress and no reason: never retry forever
+        } else if (errno != EINTR) {
+            Code = errno;
+        }
+    }
+    if (Code == 0)
+        return;
+    if (Done > 0) {
+        // The text began Done bytes before the position (also with O_APPEND, where the position
+        // follows the end), so the normal path needs no extra system call to know where.
+        const off_t End = lseek(FHandle, 0, SEEK_CUR);
+        if (End >= off_t(Done)) {
+            const off_t Start = End - off_t(Done);
+            int Result;
+            do
+                Result = ftruncate(FHandle, Start);
+            while (Result != 0 && errno == EINTR);
+            lseek(FHandle, Start, SEEK_SET);
+        }
+    }
+    RaiseWriteError(Code);
+}
+
+void TLogStream::WriteToChannel(const char* Data, size_t Size) {
+    size_t Done = 0;
+    while (Done < Size) {
+        if (FCancelled.load(std::memory_order_acquire))
+            RaiseWriteError(ECANCELED);
+        const ssize_t Written = write(FHandle, Data + Done, Size - Done);
+        if (Written > 0) {
+            Done += size_t(Written);
+            continue;
+        }
+        if (Written == 0)
+            RaiseWriteError(EIO);
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            RaiseWriteError(errno);
+        pollfd Waits[2] = {{FHandle, POLLOUT, 0}, {FCancelEvent, POLLIN, 0}};
+        while (poll(Waits, 2, -1) < 0) {
+            if (errno != EINTR)
+                RaiseWriteError(errno);
+        }
+        if (Waits[1].revents != 0)
+            RaiseWriteError(ECANCELED);
+        // Room, or an error or hang-up of the other end: the next write() tells which.
+    }
+}
+
+void TLogStream::Cancel() noexcept {
+    FCancelled.store(true, std::memory_order_release);
+    if (FCancelEvent >= 0) {
+        const uint64_t One = 1;
+        [[maybe_unused]] const ssize_t Ignored = write(FCancelEvent, &One, sizeof One);
+    }
 }

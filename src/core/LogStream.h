@@ -10,14 +10,26 @@
 
 #include "Stream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+
+// Tag of the constructor that takes over a descriptor opened elsewhere.
+struct TAdoptDescriptor {};
 
 class TLogStream : public TStream {
   public:
     // Raises EFCreateError "Cannot create file %s" when bit 0x1000 of the mode is set, otherwise
-    // EFOpenError "Cannot open file %s", with the name as passed; no descriptor stays open then.
+    // EFOpenError "Cannot open file %s", with the name as passed and the errno of the cause (EBUSY
+    // when another opener's sharing forbids the open); no descriptor stays open then. Anything but
+    // a regular file (a FIFO, a device, a socket) is switched to non-blocking writes, so that a
+    // WriteString waiting for a reader can be cancelled.
     explicit TLogStream(const std::string& FileName, uint16_t Mode = 0xFFFF);
+    // Takes over Fd, which must be the caller's own (a dup of standard output, say); Name only
+    // names it in messages and may be empty. Its blocking mode is left alone, since the open file
+    // description is shared with whoever else holds it, and no sharing is recorded. Raises
+    // EFOpenError "Cannot open file %s" when Fd is no open descriptor; Fd is closed then.
+    TLogStream(TAdoptDescriptor, int Fd, std::string Name);
     ~TLogStream() override;
 
     int32_t Read(void* Buffer, int32_t Count) override;
@@ -25,12 +37,28 @@ class TLogStream : public TStream {
     int32_t Seek(int32_t Offset, uint16_t Origin) override;
     // Raises EWin32Error "Win32 Error.  Code: %d.\n<system message>" when the end cannot be set.
     void SetSize(int32_t NewSize) override;
-    // One write() of the whole text, so a text never reaches the file split; EWriteError "Stream
-    // write error" unless every byte was taken. An empty text makes no call.
+    // Writes the whole text or raises EWriteError "Stream write error" with the errno of the
+    // failure; an empty text makes no system call. Normally one write(); whatever part of the text
+    // a write() leaves is written by the next one. On a regular file a failed text is cut off
+    // again, so the file ends on the last whole text and the position is where the text began.
+    // Elsewhere (a pipe) the bytes that got through stay there. Only one thread may write.
     virtual void WriteString(const std::string& Text);
+    // Makes a WriteString waiting for a reader, and every later one, raise EWriteError with
+    // ECANCELED. Safe from any thread while the stream lives. A write() already in the kernel
+    // cannot be called back: that text still ends whole (or fails) on its own.
+    void Cancel() noexcept;
 
     int Handle() const noexcept { return FHandle; }
+    const std::string& FileName() const noexcept { return FFileName; }
 
   private:
+    void WriteToFile(const char* Data, size_t Size);
+    void WriteToChannel(const char* Data, size_t Size);
+
     int FHandle = -1;
+    std::string FFileName;
+    bool FRegular = true;
+    // Readable once the stream is cancelled; only descriptors that can wait have one.
+    int FCancelEvent = -1;
+    std::atomic<bool> FCancelled{false};
 };

@@ -1,7 +1,13 @@
 #include "LogThread.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <new>
+#include <pthread.h>
+#include <semaphore>
 
 namespace {
 
@@ -13,105 +19,19 @@ void FreeChain(TStrLink* Node) noexcept {
     }
 }
 
-} // namespace
-
-TLogThread::TLogThread(const std::string& FileName, TLogErrorSink OnError)
-    : TLogThread(std::make_unique<TLogStream>(FileName, 0x3042), std::move(OnError)) {}
-
-TLogThread::TLogThread(std::unique_ptr<TLogStream> Stream, TLogErrorSink OnError)
-    : FStream(std::move(Stream)), FOnError(std::move(OnError)) {
-    // The worker starts only now that the stream and the synchronisation objects exist.
-    FThread = std::thread(&TLogThread::Execute, this);
+// A write() to a pipe whose reader has gone raises SIGPIPE, one beyond the file size limit
+// SIGXFSZ, and either ends the whole program by default. Blocked on the worker, they stay pending
+// there harmlessly and the write() fails with EPIPE or EFBIG, which the writer reports like any
+// other write error.
+void BlockWriteSignals() noexcept {
+    sigset_t Signals;
+    sigemptyset(&Signals);
+    sigaddset(&Signals, SIGPIPE);
+    sigaddset(&Signals, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
 }
 
-TLogThread::~TLogThread() {
-    FSemaphore.release();
-    // Only a sink that broke its contract gets here on the worker itself; the worker no longer
-    // touches the writer once it calls the sink, so letting it finish alone is safe.
-    if (FThread.get_id() == std::this_thread::get_id())
-        FThread.detach();
-    else
-        FThread.join();
-    // Anything left was dropped after an error; it is never written.
-    FreeChain(FHead);
-    FStream.reset();
-}
-
-void TLogThread::Add(std::string Text) {
-    std::unique_ptr<TStrLink> Node;
-    try {
-        Node = std::make_unique<TStrLink>();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
-    }
-    Node->Text = std::move(Text);
-    bool Linked = false;
-    bool Full = false;
-    {
-        std::lock_guard Lock(FMutex);
-        if (FEnded) {
-            // Nothing will ever write it; keeping it would only grow the queue for the rest of
-            // the run.
-        } else if (FQueued >= MaxCount - 1) {
-            // One count stays free for the stop request: a semaphore released beyond its maximum
-            // would lose counts and the worker would never see the stop.
-            Full = true;
-        } else {
-            TStrLink* Raw = Node.release();
-            if (FTail)
-                FTail->Next = Raw;
-            else
-                FHead = Raw;
-            FTail = Raw;
-            ++FQueued;
-            Linked = true;
-        }
-    }
-    if (Linked)
-        FSemaphore.release();
-    else if (Full)
-        throw EOutOfMemory("Out of memory");
-}
-
-void TLogThread::Execute() noexcept {
-    try {
-        for (;;) {
-            FSemaphore.acquire();
-            std::unique_ptr<TStrLink> Node;
-            {
-                std::lock_guard Lock(FMutex);
-                Node.reset(FHead);
-                if (FHead) {
-                    FHead = FHead->Next;
-                    if (!FHead)
-                        FTail = nullptr;
-                    --FQueued;
-                }
-            }
-            // Every Add's count comes after its node, so only the stop request finds no node.
-            if (!Node)
-                return;
-            FStream->WriteString(Node->Text);
-        }
-    } catch (...) {
-        // An exception leaving a std::thread would end the whole program.
-        const TErrorInfo Error = DescribeCurrentException();
-        TStrLink* Dropped;
-        {
-            std::lock_guard Lock(FMutex);
-            FEnded = true;
-            Dropped = FHead;
-            FHead = FTail = nullptr;
-            FQueued = 0;
-        }
-        FreeChain(Dropped);
-        Report(Error);
-    }
-}
-
-void TLogThread::Report(const TErrorInfo& Error) noexcept {
-    // Taken out of the writer first, so the call does not depend on the writer living on.
-    const TLogErrorSink Sink = std::move(FOnError);
+void Report(const TLogErrorSink& Sink, const TErrorInfo& Error) noexcept {
     if (Sink) {
         try {
             Sink(Error);
@@ -121,4 +41,268 @@ void TLogThread::Report(const TErrorInfo& Error) noexcept {
         }
     }
     std::fprintf(stderr, "%s: %s\n", Error.ClassName.c_str(), Error.Message.c_str());
+}
+
+} // namespace
+
+struct TLogThread::TState {
+    TState(std::unique_ptr<TLogStream> OwnStream, TLogErrorSink Sink)
+        : Stream(std::move(OwnStream)), OnError(std::move(Sink)) {}
+    ~TState() { FreeChain(Head); }
+
+    // Drops the queue; the caller frees the returned chain after unlocking.
+    TStrLink* TakeQueue() noexcept {
+        TStrLink* Chain = Head;
+        Head = Tail = nullptr;
+        Queued = 0;
+        QueuedBytes = 0;
+        return Chain;
+    }
+
+    const std::unique_ptr<TLogStream> Stream;
+    std::counting_semaphore<MaxCount> Semaphore{0};
+    mutable std::mutex Mutex;
+    // Signalled when Finished or SinkBusy change.
+    mutable std::condition_variable Changed;
+
+    // Guarded by Mutex.
+    TStrLink* Head = nullptr;
+    TStrLink* Tail = nullptr;
+    std::ptrdiff_t Queued = 0; // linked nodes, each with its count in Semaphore
+    uint64_t QueuedBytes = 0;
+    uint64_t WritingBytes = 0; // the text being written
+    bool Writing = false;
+    bool Closed = false; // Add drops its text: stop requested, worker ended or abandoned
+    bool StopRequested = false;
+    bool Abandoned = false;
+    bool SinkBusy = false;
+    TLogErrorSink OnError;
+
+    // Changed under Mutex too, but read without it.
+    std::atomic<uint64_t> Written{0};
+    std::atomic<bool> Finished{false};
+    // Failed is set once FailureInfo is complete; FailureInfo never changes after that.
+    std::atomic<bool> Failed{false};
+    std::optional<TLogFailure> FailureInfo;
+};
+
+TLogThread::TLogThread(const std::string& FileName, TLogErrorSink OnError)
+    : TLogThread(std::make_unique<TLogStream>(FileName, 0x3042), std::move(OnError)) {}
+
+TLogThread::TLogThread(std::unique_ptr<TLogStream> Stream, TLogErrorSink OnError)
+    : FState(std::make_shared<TState>(std::move(Stream), std::move(OnError))) {
+    // The worker starts only now that the stream and the synchronisation objects exist.
+    FThread = std::thread(&TLogThread::Execute, FState);
+}
+
+TLogThread::~TLogThread() {
+    RequestStop();
+    TState& State = *FState;
+    // Only a sink that broke its contract gets here on the worker itself; the worker holds its
+    // own share of the state, so letting it finish alone is safe.
+    if (FThread.get_id() == std::this_thread::get_id()) {
+        FThread.detach();
+    } else {
+        std::unique_lock Lock(State.Mutex);
+        if (State.Abandoned && !State.Finished.load(std::memory_order_relaxed)) {
+            // The worker may stay in a write() for as long as the disk likes; it needs nothing
+            // from this object. A sink call already under way is the one thing worth waiting
+            // for, since it may use what its owner is about to destroy; it returns promptly.
+            State.Changed.wait(Lock, [&] { return !State.SinkBusy; });
+            Lock.unlock();
+            FThread.detach();
+        } else {
+            Lock.unlock();
+            FThread.join();
+        }
+    }
+    // Closes the file, unless an abandoned worker still holds it.
+    FState.reset();
+}
+
+void TLogThread::Add(std::string Text) {
+    std::unique_ptr<TStrLink> Node;
+    try {
+        Node = std::make_unique<TStrLink>();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
+    const uint64_t Bytes = Text.size();
+    Node->Text = std::move(Text);
+    TState& State = *FState;
+    bool Linked = false;
+    bool Full = false;
+    {
+        std::lock_guard Lock(State.Mutex);
+        if (State.Closed) {
+            // Nothing will ever write it; keeping it would only grow the queue for the rest of
+            // the run.
+        } else if (State.Queued >= MaxCount - 1) {
+            // One count stays free for the stop request: a semaphore released beyond its maximum
+            // would lose counts and the worker would never see the stop.
+            Full = true;
+        } else {
+            TStrLink* Raw = Node.release();
+            if (State.Tail)
+                State.Tail->Next = Raw;
+            else
+                State.Head = Raw;
+            State.Tail = Raw;
+            ++State.Queued;
+            State.QueuedBytes += Bytes;
+            Linked = true;
+        }
+    }
+    if (Linked)
+        State.Semaphore.release();
+    else if (Full)
+        throw EOutOfMemory("Out of memory");
+}
+
+void TLogThread::RequestStop() noexcept {
+    TState& State = *FState;
+    {
+        std::lock_guard Lock(State.Mutex);
+        if (State.StopRequested)
+            return;
+        State.StopRequested = true;
+        State.Closed = true;
+    }
+    // Every count of an Add was released before this one, so the worker drains the queue first
+    // and this count then wakes it to an empty queue.
+    State.Semaphore.release();
+}
+
+bool TLogThread::Ended() const noexcept {
+    return FState->Finished.load(std::memory_order_acquire);
+}
+
+bool TLogThread::WaitUntilEnded(std::chrono::milliseconds Limit) const {
+    TState& State = *FState;
+    std::unique_lock Lock(State.Mutex);
+    return State.Changed.wait_for(Lock, Limit,
+                                  [&] { return State.Finished.load(std::memory_order_relaxed); });
+}
+
+uint64_t TLogThread::TextsWritten() const noexcept {
+    return FState->Written.load(std::memory_order_acquire);
+}
+
+TBacklog TLogThread::Backlog() const {
+    const TState& State = *FState;
+    std::lock_guard Lock(State.Mutex);
+    return {uint64_t(State.Queued) + (State.Writing ? 1 : 0),
+            State.QueuedBytes + State.WritingBytes};
+}
+
+std::optional<TLogFailure> TLogThread::Failure() const {
+    // Copied without the lock: the copy allocates, and the failure never changes once published.
+    if (!FState->Failed.load(std::memory_order_acquire))
+        return std::nullopt;
+    return FState->FailureInfo;
+}
+
+void TLogThread::Abandon() noexcept {
+    TState& State = *FState;
+    TStrLink* Dropped;
+    TLogErrorSink Sink;
+    bool Wake;
+    {
+        std::lock_guard Lock(State.Mutex);
+        if (State.Abandoned)
+            return;
+        State.Abandoned = true;
+        State.Closed = true;
+        Dropped = State.TakeQueue();
+        // No sink call may start from now on: its owner may be gone by the time it would run.
+        Sink = std::move(State.OnError);
+        State.OnError = nullptr;
+        Wake = !State.StopRequested;
+        State.StopRequested = true;
+    }
+    State.Stream->Cancel();
+    // The counts of the dropped texts stay in the semaphore; the first of them, or this one, wakes
+    // a waiting worker to an empty queue, and it ends.
+    if (Wake)
+        State.Semaphore.release();
+    FreeChain(Dropped);
+}
+
+void TLogThread::Execute(const std::shared_ptr<TState>& Shared) noexcept {
+    TState& State = *Shared;
+    BlockWriteSignals();
+    try {
+        for (;;) {
+            State.Semaphore.acquire();
+            std::unique_ptr<TStrLink> Node;
+            {
+                std::lock_guard Lock(State.Mutex);
+                Node.reset(State.Head);
+                if (Node) {
+                    State.Head = Node->Next;
+                    if (!State.Head)
+                        State.Tail = nullptr;
+                    --State.Queued;
+                    State.QueuedBytes -= Node->Text.size();
+                    State.Writing = true;
+                    State.WritingBytes = Node->Text.size();
+                }
+            }
+            // Every Add's count comes after its node, so only the stop request finds no node.
+            if (!Node)
+                break;
+            State.Stream->WriteString(Node->Text);
+            {
+                std::lock_guard Lock(State.Mutex);
+                State.Writing = false;
+                State.WritingBytes = 0;
+                State.Written.fetch_add(1, std::memory_order_release);
+            }
+        }
+    } catch (...) {
+        // An exception leaving a std::thread would end the whole program.
+        Fail(State);
+    }
+    {
+        std::lock_guard Lock(State.Mutex);
+        State.Closed = true;
+        State.Writing = false;
+        State.WritingBytes = 0;
+        State.Finished.store(true, std::memory_order_release);
+    }
+    State.Changed.notify_all();
+}
+
+void TLogThread::Fail(TState& State) noexcept {
+    TErrorInfo Error = DescribeCurrentException();
+    TStrLink* Dropped;
+    TLogErrorSink Sink;
+    bool Publish;
+    {
+        std::lock_guard Lock(State.Mutex);
+        State.Closed = true;
+        Dropped = State.TakeQueue();
+        State.Writing = false;
+        State.WritingBytes = 0;
+        // A write that fails because the writer was abandoned is what was asked for, no error.
+        Publish = !State.Abandoned;
+        if (Publish) {
+            State.FailureInfo.emplace(
+                TLogFailure{std::move(Error), State.Written.load(std::memory_order_relaxed)});
+            State.Failed.store(true, std::memory_order_release);
+            Sink = std::move(State.OnError);
+            State.OnError = nullptr;
+            State.SinkBusy = true;
+        }
+    }
+    FreeChain(Dropped);
+    if (!Publish)
+        return;
+    Report(Sink, State.FailureInfo->Error);
+    Sink = nullptr; // its captures go while its owner still waits for this call
+    {
+        std::lock_guard Lock(State.Mutex);
+        State.SinkBusy = false;
+    }
+    State.Changed.notify_all();
 }

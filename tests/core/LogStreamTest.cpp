@@ -4,12 +4,15 @@
 #include "ScratchDir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -17,16 +20,21 @@ namespace {
 
 enum class TOutcome { Opens, CreateError, OpenError };
 
-// Opens Name and reports which way it went; the failure message is checked here once for all.
-TOutcome TryOpen(const std::string& Name, uint16_t Mode) {
+// Opens Name and reports which way it went, and the errno of a failure in Code; the failure
+// message is checked here once for all.
+TOutcome TryOpen(const std::string& Name, uint16_t Mode, int* Code = nullptr) {
     try {
         TLogStream Stream(Name, Mode);
         return TOutcome::Opens;
     } catch (const EFCreateError& E) {
         EXPECT_EQ(E.Message(), "Cannot create file " + Name);
+        if (Code)
+            *Code = E.SystemError();
         return TOutcome::CreateError;
     } catch (const EFOpenError& E) {
         EXPECT_EQ(E.Message(), "Cannot open file " + Name);
+        if (Code)
+            *Code = E.SystemError();
         return TOutcome::OpenError;
     }
 }
@@ -111,20 +119,24 @@ TEST(LogStreamModes, NamesThatCannotBeOpened) {
         std::string Name;
         uint16_t Mode;
         TOutcome Outcome;
+        int Code;
     };
     const Case Cases[] = {
-        // The open-failure message follows bit 0x1000 of the mode, not the cause.
-        {Dir.File("missing/log.csv"), 0x2000, TOutcome::OpenError},
-        {Dir.File("missing/log.csv"), 0x3042, TOutcome::CreateError},
-        {"", 0x2000, TOutcome::OpenError},
-        {"", 0x3042, TOutcome::CreateError},
-        {Dir.File(""), 0x0000, TOutcome::OpenError}, // a directory
-        {Dir.File("log.csv") + std::string(1, '\0') + "x", 0x3042, TOutcome::CreateError},
+        // The open-failure message follows bit 0x1000 of the mode, not the cause; the cause
+        // travels beside it.
+        {Dir.File("missing/log.csv"), 0x2000, TOutcome::OpenError, ENOENT},
+        {Dir.File("missing/log.csv"), 0x3042, TOutcome::CreateError, ENOENT},
+        {"", 0x2000, TOutcome::OpenError, ENOENT},
+        {"", 0x3042, TOutcome::CreateError, ENOENT},
+        {Dir.File(""), 0x0000, TOutcome::OpenError, EISDIR},
+        {Dir.File("log.csv") + std::string(1, '\0') + "x", 0x3042, TOutcome::CreateError, EINVAL},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         const int OpenBefore = CountProcEntries("fd");
-        EXPECT_EQ(TryOpen(C.Name, C.Mode), C.Outcome);
+        int Code = 0;
+        EXPECT_EQ(TryOpen(C.Name, C.Mode, &Code), C.Outcome);
+        EXPECT_EQ(Code, C.Code);
         EXPECT_EQ(CountProcEntries("fd"), OpenBefore);
     }
     // The name cut at its NUL byte was not created either.
@@ -169,7 +181,9 @@ TEST(LogStreamSharing, RefusedOpenLeavesTheFileAloneAndCloseLiftsTheRefusal) {
     const std::string Name = Dir.File("shared.csv");
     std::optional<TLogStream> First(std::in_place, Name, 0x1022);
     ASSERT_EQ(First->Write("kept", 4), 4);
-    EXPECT_EQ(TryOpen(Name, 0x3042), TOutcome::CreateError);
+    int Code = 0;
+    EXPECT_EQ(TryOpen(Name, 0x3042, &Code), TOutcome::CreateError);
+    EXPECT_EQ(Code, EBUSY);
     EXPECT_EQ(ReadFile(Name), "kept");
     First.reset();
     EXPECT_EQ(TryOpen(Name, 0x3042), TOutcome::Opens);
@@ -243,66 +257,167 @@ TEST(LogStream, SetSizeFailuresRaiseTheSystemError) {
         } catch (const EWin32Error& E) {
             EXPECT_EQ(E.Message(), "Win32 Error.  Code: " + std::to_string(EINVAL) + ".\n" +
                                        std::strerror(EINVAL));
+            EXPECT_EQ(E.SystemError(), EINVAL);
         }
     }
     EXPECT_EQ(ReadFile(Name), "0123456789");
 }
 
-// Counts the system writes that WriteString makes and can make them come up short.
-class TCountingStream : public TLogStream {
-  public:
-    using TLogStream::TLogStream;
-    int32_t Write(const void* Buffer, int32_t Count) override {
-        Counts.push_back(Count);
-        return ShortBy ? Count - ShortBy : TLogStream::Write(Buffer, Count);
-    }
-    std::vector<int32_t> Counts;
-    int32_t ShortBy = 0;
-};
+// The write() calls this thread has made so far, or -1 where the kernel does not count them.
+long WriteCalls() {
+    std::ifstream In("/proc/thread-self/io");
+    std::string Key;
+    long Value = 0;
+    while (In >> Key >> Value)
+        if (Key == "syscw:")
+            return Value;
+    return -1;
+}
 
-TEST(LogStream, WriteStringIsOneWholeWriteOrAnError) {
-    struct Case {
-        std::string Text;
-        int32_t ShortBy;
-        bool Raises;
-    };
-    const Case Cases[] = {
-        {"", 0, false},   {"0;1,5;-2\r\n", 0, false}, {std::string(1 << 20, '\xB1'), 0, false},
-        {"abc", 1, true}, {"abc", 3, true}, // the system took nothing
-    };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(testing::Message() << C.Text.size() << " bytes, short by " << C.ShortBy);
+// Raises the EWriteError that WriteString is expected to raise and returns its errno.
+int WriteError(TLogStream& Stream, const std::string& Text) {
+    try {
+        Stream.WriteString(Text);
+    } catch (const EWriteError& E) {
+        EXPECT_EQ(E.Message(), "Stream write error");
+        return E.SystemError();
+    }
+    ADD_FAILURE() << "no EWriteError";
+    return 0;
+}
+
+TEST(LogStream, WriteStringOnAFileIsOneWriteCall) {
+    if (WriteCalls() < 0)
+        GTEST_SKIP() << "the kernel does not count write() calls per thread";
+    const std::string Texts[] = {"", "0;1,5;-2\r\n", std::string(1 << 20, '\xB1')};
+    for (const std::string& Text : Texts) {
+        SCOPED_TRACE(testing::Message() << Text.size() << " bytes");
         TScratchDir Dir;
-        TCountingStream Stream(Dir.File("log.csv"), 0x3042);
-        Stream.ShortBy = C.ShortBy;
-        if (C.Raises) {
-            try {
-                Stream.WriteString(C.Text);
-                ADD_FAILURE() << "no EWriteError";
-            } catch (const EWriteError& E) {
-                EXPECT_EQ(E.Message(), "Stream write error");
-            }
-        } else {
-            Stream.WriteString(C.Text);
-            EXPECT_EQ(ReadFile(Dir.File("log.csv")), C.Text);
-        }
-        const std::vector<int32_t> Expected =
-            C.Text.empty() ? std::vector<int32_t>{} : std::vector<int32_t>{int32_t(C.Text.size())};
-        EXPECT_EQ(Stream.Counts, Expected);
+        TLogStream Stream(Dir.File("log.csv"), 0x3042);
+        const long Before = WriteCalls();
+        Stream.WriteString(Text);
+        EXPECT_EQ(WriteCalls() - Before, Text.empty() ? 0 : 1);
+        EXPECT_EQ(ReadFile(Dir.File("log.csv")), Text);
     }
 }
 
-TEST(LogStream, WriteStringOnAFullDeviceRaises) {
+TEST(LogStream, WriteStringOnAFullDeviceRaisesWithTheCause) {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "/dev/full is not writable here";
     TLogStream Stream("/dev/full", 0x3042);
     EXPECT_EQ(Stream.Write("x", 1), 0);
-    try {
-        Stream.WriteString("0;1;2\r\n");
-        ADD_FAILURE() << "no EWriteError";
-    } catch (const EWriteError& E) {
-        EXPECT_EQ(E.Message(), "Stream write error");
+    EXPECT_EQ(WriteError(Stream, "0;1;2\r\n"), ENOSPC);
+}
+
+bool NonBlocking(int Fd) {
+    return fcntl(Fd, F_GETFL) & O_NONBLOCK;
+}
+
+// Only a descriptor the stream opened itself is switched to non-blocking writes: an adopted one
+// shares its open file description (and so the flag) with the terminal or the shell.
+TEST(LogStream, OnlyItsOwnChannelsBecomeNonBlocking) {
+    TScratchDir Dir;
+    const std::string Fifo = Dir.File("log.fifo");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    {
+        TLogStream Stream(Fifo, 0x3042);
+        EXPECT_TRUE(NonBlocking(Stream.Handle()));
+        EXPECT_EQ(Stream.FileName(), Fifo);
     }
+    {
+        TLogStream Stream(Dir.File("log.csv"), 0x3042);
+        EXPECT_FALSE(NonBlocking(Stream.Handle()));
+    }
+    for (const bool WasNonBlocking : {false, true}) {
+        int Ends[2];
+        ASSERT_EQ(pipe2(Ends, O_CLOEXEC | (WasNonBlocking ? O_NONBLOCK : 0)), 0);
+        {
+            TLogStream Stream(TAdoptDescriptor{}, dup(Ends[1]), "");
+            EXPECT_EQ(NonBlocking(Ends[1]), WasNonBlocking);
+            EXPECT_EQ(Stream.FileName(), "");
+            Stream.WriteString("row\r\n");
+        }
+        char Buffer[8] = {};
+        EXPECT_EQ(read(Ends[0], Buffer, sizeof Buffer), 5);
+        close(Ends[0]);
+        close(Ends[1]);
+    }
+}
+
+TEST(LogStream, AdoptingNoDescriptorFails) {
+    const int Closed = dup(0);
+    ASSERT_GE(Closed, 0);
+    close(Closed);
+    for (const int Fd : {-1, Closed}) {
+        try {
+            TLogStream Stream(TAdoptDescriptor{}, Fd, "standard output");
+            ADD_FAILURE() << "descriptor " << Fd << " adopted";
+        } catch (const EFOpenError& E) {
+            EXPECT_EQ(E.Message(), "Cannot open file standard output");
+            EXPECT_EQ(E.SystemError(), EBADF);
+        }
+    }
+}
+
+// A pipe is written completely even when it takes the text in parts, the reader emptying it only
+// now and then.
+TEST(LogStream, WriteStringWaitsForRoomOnANonBlockingPipe) {
+    int Ends[2];
+    ASSERT_EQ(pipe2(Ends, O_CLOEXEC | O_NONBLOCK), 0);
+    std::string Text;
+    for (int I = 0; Text.size() < (1 << 20); ++I)
+        Text += std::to_string(I) + ";";
+    std::string Received;
+    std::thread Reader([&] {
+        char Buffer[1 << 14];
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const ssize_t Got = read(Ends[0], Buffer, sizeof Buffer);
+            if (Got == 0)
+                break;
+            if (Got > 0)
+                Received.append(Buffer, size_t(Got));
+        }
+    });
+    {
+        TLogStream Stream(TAdoptDescriptor{}, Ends[1], "pipe");
+        Stream.WriteString(Text);
+    }
+    Reader.join();
+    close(Ends[0]);
+    EXPECT_TRUE(Received == Text);
+}
+
+TEST(LogStream, CancelStopsAWaitingWriteAndEveryLaterOne) {
+    using namespace std::chrono;
+    TScratchDir Dir;
+    const std::string Fifo = Dir.File("log.fifo");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    // Opened for reading and writing, the FIFO is its own reader and nobody ever empties it.
+    TLogStream Stream(Fifo, 0x3042);
+    const std::string Text(1 << 20, 'x');
+    std::thread Canceller([&] {
+        std::this_thread::sleep_for(30ms);
+        Stream.Cancel();
+    });
+    const auto Start = steady_clock::now();
+    EXPECT_EQ(WriteError(Stream, Text), ECANCELED);
+    const auto Waited = steady_clock::now() - Start;
+    Canceller.join();
+    EXPECT_GE(Waited, 25ms);
+    EXPECT_LT(Waited, 2s);
+    EXPECT_EQ(WriteError(Stream, "later\r\n"), ECANCELED);
+    EXPECT_EQ(WriteError(Stream, ""), ECANCELED);
+}
+
+TEST(LogStream, CancelOnAFileLeavesItAsItWas) {
+    TScratchDir Dir;
+    TLogStream Stream(Dir.File("log.csv"), 0x3042);
+    Stream.WriteString("kept\r\n");
+    Stream.Cancel();
+    EXPECT_EQ(WriteError(Stream, "refused\r\n"), ECANCELED);
+    EXPECT_EQ(ReadFile(Dir.File("log.csv")), "kept\r\n");
+    EXPECT_EQ(Stream.Position(), 6);
 }
 
 } // namespace
