@@ -89,7 +89,7 @@ void Tick(benchmark::State& State, bool Logged) {
     }
     // The writer drains outside the timed ticks. The iterations are fixed so that the file stays
     // a few tens of megabytes.
-    Acquisition.Stop();
+    Acquisition.StopAndClose(std::chrono::seconds(10));
     std::remove(FileName.c_str());
 
     std::sort(Micros.begin(), Micros.end());

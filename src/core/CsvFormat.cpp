@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-std::uint32_t TicksToMicroseconds(double Ticks) {
+bool TryTicksToMicroseconds(double Ticks, std::uint32_t& Microseconds) noexcept {
     // Ties to even spelt out rather than taken from the thread's rounding mode. x - trunc(x) is
     // exact, and for a tie n + 0.5 the even neighbour is twice the rounding of x / 2.
     double Rounded = std::round(Ticks);
@@ -14,10 +14,18 @@ std::uint32_t TicksToMicroseconds(double Ticks) {
         Rounded = 2.0 * std::round(Ticks / 2.0);
     // Written so that NaN fails the test too; -2^63 fits, 2^63 does not.
     if (!(Rounded >= -0x1p63 && Rounded < 0x1p63))
-        throw EInvalidOp("Invalid floating point operation");
+        return false;
     const std::int64_t Count = static_cast<std::int64_t>(Rounded);
     // The arithmetic shift floors negative counts as well: -32 gives 4294967295.
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(Count >> 5));
+    Microseconds = static_cast<std::uint32_t>(static_cast<std::uint64_t>(Count >> 5));
+    return true;
+}
+
+std::uint32_t TicksToMicroseconds(double Ticks) {
+    std::uint32_t Microseconds = 0;
+    if (!TryTicksToMicroseconds(Ticks, Microseconds))
+        throw EInvalidOp("Invalid floating point operation");
+    return Microseconds;
 }
 
 char CsvFieldSeparator(char DecimalSeparator) {

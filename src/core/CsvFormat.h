@@ -16,6 +16,8 @@
 // 71.6 minutes. NaN or a value whose rounding does not fit 64 bits raises EInvalidOp
 // "Invalid floating point operation".
 std::uint32_t TicksToMicroseconds(double Ticks);
+// The same without raising: false, and Microseconds untouched, where TicksToMicroseconds raises.
+bool TryTicksToMicroseconds(double Ticks, std::uint32_t& Microseconds) noexcept;
 
 // ',' normally, ';' when the decimal separator is ','.
 char CsvFieldSeparator(char DecimalSeparator);

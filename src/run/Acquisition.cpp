@@ -1,42 +1,76 @@
 #include "Acquisition.h"
 
 #include "CsvFormat.h"
+#include "RunMessages.h"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
-#include <vector>
 
-TAcquisition::TAcquisition(const TVordaxLibrary& Library, TLogErrorSink OnWriterError)
-    : FLibrary(Library), FOnWriterError(std::move(OnWriterError)) {}
+namespace {
+
+uint64_t SteadyNanoseconds() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// How long the destructor waits for a log that will not close before giving up on it.
+constexpr std::chrono::seconds ShutdownLimit{5};
+
+} // namespace
+
+TAcquisition::TAcquisition(const TVordaxLibrary& Library, TLogErrorSink OnWriterError,
+                           TClock Clock)
+    : FLibrary(Library), FOnWriterError(std::move(OnWriterError)),
+      FClock(Clock ? std::move(Clock) : TClock(SteadyNanoseconds)) {}
 
 TAcquisition::~TAcquisition() {
-    // A window can be destroyed without a Stop (a program shut down from outside the window): the
-    // device must not keep acquiring and nothing queued may be lost.
-    if (FRunning)
-        Stop();
+    // A caller can go without a Stop (a program shut down from outside): the device must not keep
+    // acquiring and nothing queued may be lost, but a file that no longer takes anything must
+    // not keep the program from ending either.
+    StopAndClose(ShutdownLimit);
     LogThread.reset();
 }
 
-TStartResult TAcquisition::Start(const TStartOptions& Options) {
+TStartResult TAcquisition::Start(const TStartOptions& Options,
+                                 std::unique_ptr<TLogStream> Stream) {
     if (FRunning)
         throw std::logic_error("A run is already active");
+    if (FClosingLog)
+        throw std::logic_error("The log of the last run is still being written");
     FDeviceIndex = static_cast<uint32_t>(Options.DeviceIndex);
     FFailedReads = 0;
     FLastFailedStatus = 0;
+    FSkippedScans = 0;
+    FErrorReported = false;
+    FUnreportedErrors = 0;
+    FLastUnreportedError.clear();
+    FAnyScan = false;
+    FFailingSince.reset();
+    FSilentReported = false;
+    FUnwritten.clear();
+    FTextsSettled = 0;
+    FRowsProduced = 0;
+    FRowsWritten = 0;
+    FLastTimestampWritten.reset();
+    FLogFailed = false;
 
-    FLogFileName =
-        ChooseLogFileName(Options.Naming, Options.GivenName, Options.LocalTime, FileExists);
     LogThread.reset();
-    if (!FLogFileName.empty()) {
+    if (Stream) {
+        FLogFileName = Stream->FileName();
+        LogThread = std::make_unique<TLogThread>(std::move(Stream), FOnWriterError);
+    } else {
+        FLogFileName =
+            ChooseLogFileName(Options.Naming, Options.GivenName, Options.LocalTime, FileExists);
         // Created before any device call, so the file exists whatever the device then answers.
-        LogThread = std::make_unique<TLogThread>(FLogFileName, FOnWriterError);
+        if (!FLogFileName.empty())
+            LogThread = std::make_unique<TLogThread>(FLogFileName, FOnWriterError);
     }
 
     TStartResult Result;
     try {
         if (LogThread)
-            Queue(CsvHeader(Options.DecimalSeparator));
+            Queue(CsvHeader(Options.DecimalSeparator), 0, 0);
 
         FLibrary.VORDAX_ClearFIFO(FDeviceIndex, 0);
 
@@ -63,40 +97,126 @@ TStartResult TAcquisition::Start(const TStartOptions& Options) {
     return Result;
 }
 
-TTickResult TAcquisition::Tick(char DecimalSeparator) {
+TTickResult TAcquisition::Tick(char DecimalSeparator) noexcept {
     TTickResult Result;
-    std::vector<TScanRecord>& ScanBuffer = FScanBuffer;
-    std::fill(ScanBuffer.begin(), ScanBuffer.end(), TScanRecord{});
+    try {
+        ReadScans(DecimalSeparator, Result);
+    } catch (...) {
+        // Whatever went wrong, the next tick reads again; only the first error of a run is
+        // handed over, so one that comes back on every tick cannot bury the caller in reports.
+        TErrorInfo Error = DescribeCurrentException();
+        if (!FErrorReported) {
+            FErrorReported = true;
+            Result.Error = std::move(Error);
+        } else {
+            ++FUnreportedErrors;
+            FLastUnreportedError = std::move(Error.Message);
+        }
+    }
+    return Result;
+}
+
+void TAcquisition::ReadScans(char DecimalSeparator, TTickResult& Result) {
+    std::fill(FScanBuffer.begin(), FScanBuffer.end(), TScanRecord{});
     uint32_t ScanCount = ScansPerRead;
     const uint32_t Status = FLibrary.ADC_ReadData(FDeviceIndex, RangeConfig, &ScanCount,
-                                                  ScanBuffer.data(), ReadTimeout);
+                                                  FScanBuffer.data(), ReadTimeout);
+    if (LogThread)
+        CheckWriter(Result);
     if (Status != 0) {
-        ++FFailedReads;
-        FLastFailedStatus = Status;
-        return Result;
+        NoteFailedRead(Status, Result);
+        return;
     }
     Result.Read = true;
+
     // A library that claims more than the buffer holds gets the buffer's worth, never more.
     const uint32_t Delivered = std::min(ScanCount, ScansPerRead);
-    if (Delivered == 0)
-        return Result;
-
-    if (LogThread) {
-        std::vector<std::string> Rows(Delivered);
-        for (uint32_t I = 0; I < Delivered; ++I) {
-            const TScanRecord& Scan = ScanBuffer[I];
-            const uint32_t Timestamp = TicksToMicroseconds(Scan.Ticks);
-            AppendCsvRow(Rows[I], Timestamp, Scan.Volts0, Scan.Volts1, DecimalSeparator);
-            LastReading = {Timestamp, Scan.Volts0, Scan.Volts1};
+    // A scan whose time stamp cannot be converted is left out alone; the others close up in
+    // front, so what follows sees only good scans.
+    uint32_t Timestamps[ScansPerRead];
+    uint32_t Good = 0;
+    for (uint32_t I = 0; I < Delivered; ++I) {
+        if (TryTicksToMicroseconds(FScanBuffer[I].Ticks, Timestamps[Good])) {
+            FScanBuffer[Good++] = FScanBuffer[I];
+        } else if (FSkippedScans++ == 0) {
+            Result.Lines.push_back(SkippedScanLine(FScanBuffer[I].Ticks));
         }
-        // One text per tick: the writer writes it with one write, so a tick's rows stay together.
-        Queue(ConcatStrings(Rows));
-    } else {
-        const TScanRecord& Scan = ScanBuffer[Delivered - 1];
-        LastReading = {TicksToMicroseconds(Scan.Ticks), Scan.Volts0, Scan.Volts1};
     }
-    Result.Scans = std::span<const TScanRecord>(ScanBuffer.data(), Delivered);
-    return Result;
+    NoteGoodRead(Good > 0 ? std::optional(Timestamps[0]) : std::nullopt, Result);
+    if (Good == 0)
+        return;
+
+    // Counted before the hand-over: rows that cannot be queued, or that come after the file
+    // failed, are rows the file lacks.
+    FRowsProduced += Good;
+    if (LogThread && !FLogFailed) {
+        std::vector<std::string> Rows(Good);
+        for (uint32_t I = 0; I < Good; ++I)
+            AppendCsvRow(Rows[I], Timestamps[I], FScanBuffer[I].Volts0, FScanBuffer[I].Volts1,
+                         DecimalSeparator);
+        // One text per tick: the writer writes it with one write, so a tick's rows stay together.
+        Queue(ConcatStrings(Rows), Good, Timestamps[Good - 1]);
+    }
+    FAnyScan = true;
+    LastReading = {Timestamps[Good - 1], FScanBuffer[Good - 1].Volts0,
+                   FScanBuffer[Good - 1].Volts1};
+    Result.Scans = std::span<const TScanRecord>(FScanBuffer.data(), Good);
+}
+
+void TAcquisition::NoteFailedRead(uint32_t Status, TTickResult& Result) {
+    ++FFailedReads;
+    FLastFailedStatus = Status;
+    const uint64_t Now = FClock();
+    if (!FFailingSince) {
+        FFailingSince = Now;
+        return;
+    }
+    const auto Limit = std::chrono::nanoseconds(SilenceLimit).count();
+    if (!FSilentReported && Now - *FFailingSince >= static_cast<uint64_t>(Limit)) {
+        FSilentReported = true;
+        Result.Lines.push_back(
+            SilentDeviceLine(FAnyScan ? std::optional(LastReading.Timestamp) : std::nullopt,
+                             Status));
+    }
+}
+
+void TAcquisition::NoteGoodRead(std::optional<uint32_t> FirstTimestamp, TTickResult& Result) {
+    FFailingSince.reset();
+    if (!FSilentReported)
+        return;
+    FSilentReported = false;
+    // The first scan of this read if it brought any, otherwise the latest the run has.
+    Result.Lines.push_back(DataAgainLine(FirstTimestamp.value_or(LastReading.Timestamp)));
+}
+
+void TAcquisition::Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp) {
+    LogThread->Add(std::move(Text));
+    FUnwritten.push_back({Rows, LastTimestamp});
+    ++FQueuedTexts;
+}
+
+void TAcquisition::Settle(uint64_t TextsWritten) {
+    while (FTextsSettled < TextsWritten && !FUnwritten.empty()) {
+        const TQueuedText& Text = FUnwritten.front();
+        if (Text.Rows > 0) {
+            FRowsWritten += Text.Rows;
+            FLastTimestampWritten = Text.LastTimestamp;
+        }
+        FUnwritten.pop_front();
+        ++FTextsSettled;
+    }
+}
+
+void TAcquisition::CheckWriter(TTickResult& Result) {
+    Settle(LogThread->TextsWritten());
+    if (FLogFailed)
+        return;
+    if (const std::optional<TLogFailure> Failure = LogThread->Failure()) {
+        FLogFailed = true;
+        Settle(Failure->TextsWritten);
+        Result.Lines.push_back(
+            LogWriteFailedLine(Failure->Error, FLastTimestampWritten, FLogFileName));
+    }
 }
 
 TStopResult TAcquisition::Stop() {
@@ -104,13 +224,78 @@ TStopResult TAcquisition::Stop() {
     Result.Status = FLibrary.ADC_BulkContinuousEnd(FDeviceIndex, &Result.IOStatus);
     Result.FailedReads = FFailedReads;
     Result.LastFailedStatus = FLastFailedStatus;
+    Result.SkippedScans = FSkippedScans;
+    Result.UnreportedErrors = FUnreportedErrors;
+    Result.LastUnreportedError = FLastUnreportedError;
     FRunning = false;
-    // Waits until the writer has written the whole backlog and closed the file.
-    LogThread.reset();
+    FSilentReported = false;
+
+    FOutcome = {};
+    if (LogThread) {
+        FOutcome.FileName = FLogFileName;
+        // The writer goes on alone: it writes the backlog and then closes the file.
+        FClosingLog = std::move(LogThread);
+        FClosingLog->RequestStop();
+    }
     return Result;
 }
 
-void TAcquisition::Queue(std::string Text) {
-    LogThread->Add(std::move(Text));
-    ++FQueuedTexts;
+bool TAcquisition::WaitLogClosed(std::chrono::milliseconds Limit) {
+    if (!FClosingLog)
+        return true;
+    if (!FClosingLog->WaitUntilEnded(Limit))
+        return false;
+    FinishLog();
+    return true;
+}
+
+TLogBacklog TAcquisition::Backlog() const {
+    TLogBacklog Backlog;
+    const TLogThread* Writer = FClosingLog ? FClosingLog.get() : LogThread.get();
+    if (!Writer)
+        return Backlog;
+    const uint64_t Written = Writer->TextsWritten();
+    uint64_t Index = FTextsSettled;
+    for (const TQueuedText& Text : FUnwritten)
+        if (Index++ >= Written)
+            Backlog.Rows += Text.Rows;
+    Backlog.Bytes = Writer->Backlog().Bytes;
+    return Backlog;
+}
+
+void TAcquisition::AbandonLog() noexcept {
+    if (!FClosingLog)
+        return;
+    FClosingLog->Abandon();
+    Settle(FClosingLog->TextsWritten());
+    FOutcome.Abandoned = true;
+    for (const TQueuedText& Text : FUnwritten)
+        FOutcome.RowsDropped += Text.Rows;
+    FinishLog();
+}
+
+void TAcquisition::FinishLog() {
+    Settle(FClosingLog->TextsWritten());
+    if (const std::optional<TLogFailure> Failure = FClosingLog->Failure()) {
+        Settle(Failure->TextsWritten);
+        FOutcome.Failure = Failure->Error;
+        FOutcome.FailureReported = FLogFailed;
+    }
+    // The worker has ended (or was given up on), so this does not wait.
+    FClosingLog.reset();
+    FOutcome.RowsLost = FRowsProduced - FRowsWritten;
+    FOutcome.LastTimestampInFile = FLastTimestampWritten;
+}
+
+TStopResult TAcquisition::StopAndClose(std::chrono::milliseconds Limit) noexcept {
+    TStopResult Result;
+    try {
+        if (FRunning)
+            Result = Stop();
+        if (!WaitLogClosed(Limit))
+            AbandonLog();
+    } catch (...) {
+        // Shutting down: nothing left to tell anybody.
+    }
+    return Result;
 }

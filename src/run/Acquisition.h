@@ -1,20 +1,24 @@
 #pragma once
 
-// The device and log-file side of a run, kept apart from the window so that it needs no toolkit:
-// what Start, Stop and the timer's tick do with the device library and the log writer. The window
-// owns one TAcquisition and does everything visible itself: the message lines, the control states,
-// the timer and the display of the latest reading.
+// The device and log-file side of a run, kept apart from any toolkit: what Start, Stop and the
+// periodic read do with the device library and the log writer, and what they have to report. The
+// window and the command-line recorder each own one TAcquisition and do everything visible
+// themselves: the message lines, the control states or the terminal, the timer, the display.
 //
-// Every member runs on the window's thread. Only the writer's error sink is called on the writer's
-// own thread.
+// Every member runs on one thread, the caller's. Only the writer's error sink is called on the
+// writer's own thread.
 
 #include "LogNaming.h"
 #include "LogThread.h"
 #include "VordaxApi.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,6 +54,32 @@ struct TStopResult {
     // Reads of the run that the library refused, and the status of the last of them.
     uint64_t FailedReads = 0;
     uint32_t LastFailedStatus = 0;
+    // Scans left out because their time stamp could not be converted.
+    uint64_t SkippedScans = 0;
+    // Errors of the periodic read after the first one, which alone was handed over at once.
+    uint64_t UnreportedErrors = 0;
+    std::string LastUnreportedError;
+};
+
+// What became of the log of the last Stop, once its file is closed.
+struct TLogOutcome {
+    std::string FileName; // empty when the run kept no log
+    // The error that ended the writing, and whether it was already reported during the run.
+    std::optional<TErrorInfo> Failure;
+    bool FailureReported = false;
+    // The user gave up waiting for a stalled file; RowsDropped rows were still queued then.
+    bool Abandoned = false;
+    uint64_t RowsDropped = 0;
+    // Rows of the run that are not in the file (after a failure or an abandonment).
+    uint64_t RowsLost = 0;
+    // The time stamp of the last row the file holds, when it holds any.
+    std::optional<uint32_t> LastTimestampInFile;
+};
+
+// What is still to be written of a log.
+struct TLogBacklog {
+    uint64_t Rows = 0;
+    uint64_t Bytes = 0;
 };
 
 // What one tick brought.
@@ -61,18 +91,29 @@ struct TTickResult {
     std::span<const TScanRecord> Scans;
     // Lines to report at once, in order (UTF-8).
     std::vector<std::string> Lines;
+    // The first error of the run that the read could not handle itself (running out of memory,
+    // say). Later ones are only counted, so an error that repeats on every tick is reported once.
+    std::optional<TErrorInfo> Error;
 };
 
 class TAcquisition {
   public:
+    // A monotonic clock in nanoseconds, for how long the device has been silent.
+    using TClock = std::function<uint64_t()>;
+
     static constexpr uint32_t ScansPerRead = 42;
     static constexpr double ReadTimeout = 0.1;
     static constexpr uint32_t RingBufferSize = 0x4000000;
     static constexpr uint32_t PacketCount = 2048;
+    // Failed reads for this long in a row make the device count as silent.
+    static constexpr std::chrono::milliseconds SilenceLimit{1000};
 
     // Library must outlive the acquisition. OnWriterError goes to every writer created here.
-    explicit TAcquisition(const TVordaxLibrary& Library, TLogErrorSink OnWriterError = {});
-    // Ends a run still going (a window destroyed without a Stop) and drains its log; never throws.
+    // Without a clock std::chrono::steady_clock serves.
+    explicit TAcquisition(const TVordaxLibrary& Library, TLogErrorSink OnWriterError = {},
+                          TClock Clock = {});
+    // Ends a run still going and waits for its log, abandoning it after a few seconds if the file
+    // will not take it; never throws.
     ~TAcquisition();
     TAcquisition(const TAcquisition&) = delete;
     TAcquisition& operator=(const TAcquisition&) = delete;
@@ -80,41 +121,98 @@ class TAcquisition {
     // Chooses the log name, creates the writer with the header line, then clears the device's
     // buffer, configures it and starts the continuous acquisition. A configuration or start that
     // fails releases the writer at once, so the file keeps only its header, and leaves the run
-    // idle. A file that cannot be created raises EFCreateError before any device call.
-    TStartResult Start(const TStartOptions& Options);
+    // idle. A file that cannot be created raises EFCreateError before any device call. A Stream
+    // given is the log instead of a named file (the recorder's standard output), whatever the
+    // naming says.
+    TStartResult Start(const TStartOptions& Options, std::unique_ptr<TLogStream> Stream = nullptr);
 
     // One read of up to 42 scans: their rows go to the log as one text while a log runs, and the
-    // last of them becomes LastReading. A failed read is only counted for the Stop. A time stamp
-    // that cannot be converted raises EInvalidOp and queues nothing of this tick.
-    TTickResult Tick(char DecimalSeparator);
+    // last of them becomes LastReading. A failed read is counted for the Stop; failures for a
+    // second in a row and the first read after them are reported in Lines, as are the first scan
+    // of the run whose time stamp cannot be converted (it alone is left out) and the first
+    // failure of the log file. Never throws.
+    TTickResult Tick(char DecimalSeparator) noexcept;
 
-    // Ends the acquisition, then releases the writer, which first writes everything queued and
-    // closes the file. Never throws; the run is idle afterwards whatever the device answered.
+    // Ends the acquisition and asks the writer to finish on its own: it writes everything still
+    // queued and then closes the file; LogClosing and WaitLogClosed tell when. Never throws; the
+    // run is idle afterwards whatever the device answered.
     TStopResult Stop();
+    // Whether the log of a stopped run is still being written.
+    bool LogClosing() const noexcept { return FClosingLog != nullptr; }
+    // Waits at most Limit for that log; true once it is closed (or when there is none).
+    bool WaitLogClosed(std::chrono::milliseconds Limit);
+    // What is still to be written of it.
+    TLogBacklog Backlog() const;
+    // Gives up on what is still queued for it, without waiting for a write that hangs; the file
+    // keeps the rows written so far.
+    void AbandonLog() noexcept;
+    // Stop, then wait at most Limit for the log before abandoning it: for shutting down.
+    TStopResult StopAndClose(std::chrono::milliseconds Limit) noexcept;
+    // What became of the last stopped run's log; complete once LogClosing is false.
+    const TLogOutcome& LogOutcome() const noexcept { return FOutcome; }
 
     bool Running() const { return FRunning; }
     // The file of the current or last logged run; empty when that run kept no log.
     const std::string& LogFileName() const { return FLogFileName; }
     // Texts queued on the writers so far, header lines included.
     uint64_t QueuedTexts() const { return FQueuedTexts; }
+    // Rows of the current or last run, and how many of them the file holds so far.
+    uint64_t RowsProduced() const { return FRowsProduced; }
+    uint64_t RowsWritten() const { return FRowsWritten; }
+    // The device has failed to deliver for SilenceLimit or longer and not recovered yet.
+    bool Silent() const { return FSilentReported; }
 
-    // The state a run shares with the window: the writer of the current run or none, the two
+    // The state a run shares with the caller: the writer of the current run or none, the two
     // range codes sent to the device, and the latest reading (zero at first, never reset).
     std::unique_ptr<TLogThread> LogThread;
     uint8_t RangeConfig[2] = {0, 0};
     TReading LastReading;
 
   private:
-    void Queue(std::string Text);
+    // One text handed to the writer: how many rows it holds and the time stamp of its last row.
+    struct TQueuedText {
+        uint64_t Rows = 0;
+        uint32_t LastTimestamp = 0;
+    };
 
-    std::vector<TScanRecord> FScanBuffer = std::vector<TScanRecord>(ScansPerRead);
+    void ReadScans(char DecimalSeparator, TTickResult& Result);
+    void NoteFailedRead(uint32_t Status, TTickResult& Result);
+    void NoteGoodRead(std::optional<uint32_t> FirstTimestamp, TTickResult& Result);
+    void Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp);
+    // Moves the texts that the writer has written whole from the queue into the counts.
+    void Settle(uint64_t TextsWritten);
+    void CheckWriter(TTickResult& Result);
+    void FinishLog();
 
     const TVordaxLibrary& FLibrary;
     TLogErrorSink FOnWriterError;
+    TClock FClock;
     uint32_t FDeviceIndex = 0xFFFFFFFFu;
     bool FRunning = false;
     std::string FLogFileName;
     uint64_t FQueuedTexts = 0;
+    std::vector<TScanRecord> FScanBuffer = std::vector<TScanRecord>(ScansPerRead);
+
+    // Of the current run.
     uint64_t FFailedReads = 0;
     uint32_t FLastFailedStatus = 0;
+    uint64_t FSkippedScans = 0;
+    bool FErrorReported = false;
+    uint64_t FUnreportedErrors = 0;
+    std::string FLastUnreportedError;
+    bool FAnyScan = false;                     // a scan arrived in this run
+    std::optional<uint64_t> FFailingSince;     // clock of the first failed read in a row
+    bool FSilentReported = false;
+
+    // Of the current run's log: texts handed over and not yet known to be written, rows made.
+    std::deque<TQueuedText> FUnwritten;
+    uint64_t FTextsSettled = 0;
+    uint64_t FRowsProduced = 0;
+    uint64_t FRowsWritten = 0;
+    std::optional<uint32_t> FLastTimestampWritten;
+    bool FLogFailed = false;
+
+    // The writer of a stopped run until its file is closed.
+    std::unique_ptr<TLogThread> FClosingLog;
+    TLogOutcome FOutcome;
 };

@@ -3,10 +3,30 @@
 #include "NumberFormat.h"
 #include "Windows1252.h"
 
+#include <cstring>
+
 namespace {
 
 std::string ErrorLine(uint32_t Status, const char* Function) {
     return "Error " + std::to_string(Status) + " from " + Function + ".";
+}
+
+std::string Micros(uint32_t Timestamp) {
+    return std::to_string(Timestamp) + "\u00B5s";
+}
+
+// "1 row was", "7166 rows were".
+std::string Count(uint64_t N, const char* One, const char* Many) {
+    return std::to_string(N) + " " + (N == 1 ? One : Many);
+}
+
+// The system's own words for a failure when it gave a reason, the error's text otherwise.
+std::string Reason(const TErrorInfo& Error) {
+    if (Error.SystemError == 0)
+        return Error.Message;
+    char Buffer[256];
+    // The GNU strerror_r may return a static text instead of filling the buffer.
+    return strerror_r(Error.SystemError, Buffer, sizeof Buffer);
 }
 
 } // namespace
@@ -45,15 +65,70 @@ std::vector<std::string> EndLines(const TStopResult& Stopped) {
         Lines.push_back(std::to_string(Stopped.FailedReads) +
                         " reads failed, the last with error " +
                         std::to_string(Stopped.LastFailedStatus) + ".");
+    if (Stopped.SkippedScans > 0)
+        Lines.push_back(Count(Stopped.SkippedScans, "scan with an invalid time stamp was",
+                              "scans with an invalid time stamp were") +
+                        " skipped.");
+    if (Stopped.UnreportedErrors > 0)
+        Lines.push_back(Count(Stopped.UnreportedErrors, "more error", "more errors") +
+                        " of the periodic read not shown, the last: " +
+                        Stopped.LastUnreportedError);
+    return Lines;
+}
+
+std::vector<std::string> ClosedLines(const TLogOutcome& Outcome, uint32_t LatestTimestamp) {
+    std::vector<std::string> Lines;
+    if (Outcome.Failure && !Outcome.FailureReported)
+        Lines.push_back(LogWriteFailedLine(*Outcome.Failure, Outcome.LastTimestampInFile,
+                                           Outcome.FileName));
+    if (Outcome.Abandoned)
+        Lines.push_back("Gave up writing " + Outcome.FileName + ": " +
+                        Count(Outcome.RowsDropped, "queued row was", "queued rows were") +
+                        " dropped.");
+    if (Outcome.RowsLost == 0) {
+        Lines.push_back(LoggedLine(LatestTimestamp));
+    } else {
+        const std::string Lost = Count(Outcome.RowsLost, "row was", "rows were") + " not saved.";
+        if (Outcome.LastTimestampInFile)
+            Lines.push_back("Logged to " + Micros(*Outcome.LastTimestampInFile) + "; " + Lost);
+        else
+            Lines.push_back("Logged no rows; " + Lost);
+    }
     return Lines;
 }
 
 std::string LoggedLine(uint32_t Timestamp) {
-    return "Logged to " + std::to_string(Timestamp) + "\u00B5s.";
+    return "Logged to " + Micros(Timestamp) + ".";
+}
+
+std::string LogWriteFailedLine(const TErrorInfo& Error, std::optional<uint32_t> LastTimestamp,
+                               const std::string& FileName) {
+    const std::string When =
+        LastTimestamp ? "after " + Micros(*LastTimestamp) : std::string("before the first row");
+    return "Log write failed " + When + ": " + Reason(Error) + " (" + FileName + ").";
+}
+
+std::string SilentDeviceLine(std::optional<uint32_t> LastTimestamp, uint32_t Status) {
+    const std::string Since = LastTimestamp ? Micros(*LastTimestamp) : std::string("the start");
+    return "No data from the device since " + Since + " (error " + std::to_string(Status) + ").";
+}
+
+std::string DataAgainLine(uint32_t Timestamp) {
+    return "Data again from " + Micros(Timestamp) + ".";
+}
+
+std::string SkippedScanLine(double Ticks) {
+    return "A scan was left out: its time stamp " + FormatGeneral(Ticks, '.') +
+           " cannot be converted (Invalid floating point operation).";
+}
+
+std::string BacklogText(const TLogBacklog& Backlog, const std::string& FileName) {
+    return "Still writing " + Count(Backlog.Rows, "row", "rows") + " (" +
+           std::to_string(Backlog.Bytes) + " bytes) to " + FileName + "\u2026";
 }
 
 std::string TimestampText(uint32_t Timestamp) {
-    return "Timestamp: " + std::to_string(Timestamp) + "\u00B5s";
+    return "Timestamp: " + Micros(Timestamp);
 }
 
 std::string VoltsText(int Channel, double Volts, char DecimalSeparator) {

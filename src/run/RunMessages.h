@@ -6,6 +6,7 @@
 #include "Acquisition.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,28 @@ std::string StoppingLine();  // "Stopping…"
 std::string StartFailureLine(const TStartResult& Started);
 
 // What Stop reports once the acquisition has ended: the end status line ("Stopped.", the error
-// line or the I/O-error line), then the count of failed reads when there were any.
+// line or the I/O-error line), then what went wrong during the run and was counted: failed reads,
+// scans with an invalid time stamp, errors of the periodic read after the first.
 std::vector<std::string> EndLines(const TStopResult& Stopped);
-// "Logged to nµs.": the last line of every Stop.
+// What Stop reports once the log is closed, ending with the "Logged to" line. Without a failure
+// or an abandonment that is exactly "Logged to nµs." with n the latest reading's time stamp;
+// otherwise the lines tell what the file holds and how many rows it lacks.
+std::vector<std::string> ClosedLines(const TLogOutcome& Outcome, uint32_t LatestTimestamp);
+// "Logged to nµs."
 std::string LoggedLine(uint32_t Timestamp);
+
+// Lines of a run in progress.
+// "Log write failed after 13162000µs: No space left on device (Log 20261215_045204.csv)."
+std::string LogWriteFailedLine(const TErrorInfo& Error, std::optional<uint32_t> LastTimestamp,
+                               const std::string& FileName);
+// "No data from the device since 13818000µs (error 5)."
+std::string SilentDeviceLine(std::optional<uint32_t> LastTimestamp, uint32_t Status);
+// "Data again from 14102000µs."
+std::string DataAgainLine(uint32_t Timestamp);
+// The first scan of a run whose time stamp cannot be converted.
+std::string SkippedScanLine(double Ticks);
+// What is still to be written while a stopped run's log is being closed.
+std::string BacklogText(const TLogBacklog& Backlog, const std::string& FileName);
 
 // The three texts of the live reading: "Timestamp: 1500000µs", "ADC 0: 1.500V", "ADC 1: -0.250V".
 std::string TimestampText(uint32_t Timestamp);

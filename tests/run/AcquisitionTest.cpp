@@ -30,6 +30,13 @@ std::string ReadFile(const fs::path& Path) {
     return {std::istreambuf_iterator<char>(In), {}};
 }
 
+// A Stop that also waits until the log is closed, as the callers of these tests expect.
+TStopResult StopAndWait(TAcquisition& Acquisition) {
+    const TStopResult Result = Acquisition.Stop();
+    EXPECT_TRUE(Acquisition.WaitLogClosed(std::chrono::seconds(10)));
+    return Result;
+}
+
 // Each test runs in a fresh directory of its own, which is also the current directory, so that
 // relative log names (the time-stamped ones) land there.
 class AcquisitionTest : public ::testing::Test {
@@ -77,7 +84,7 @@ TEST_F(AcquisitionTest, LoggedRunWritesTheHeaderThenEveryScanInOrderOneTextPerTi
     EXPECT_EQ(Acquisition.RangeConfig[1], 0xFF);
     for (int I = 0; I < 3; ++I)
         EXPECT_TRUE(Acquisition.Tick('.').Read);
-    const TStopResult Stopped = Acquisition.Stop();
+    const TStopResult Stopped = StopAndWait(Acquisition);
     EXPECT_EQ(Stopped.Status, 0u);
     EXPECT_EQ(Stopped.IOStatus, 0u);
     EXPECT_EQ(Stopped.FailedReads, 0u);
@@ -120,7 +127,7 @@ TEST_F(AcquisitionTest, CommaDecimalSeparatorReachesHeaderAndRows) {
     Acquisition.Start(Options);
     // The separator is read at each tick: a change during the run applies from the next row on.
     EXPECT_TRUE(Acquisition.Tick(',').Read);
-    Acquisition.Stop();
+    StopAndWait(Acquisition);
     EXPECT_EQ(ReadFile(FDir / "comma.csv"), CsvHeader(',') + "2;1,25;-0,5\r\n");
 }
 
@@ -130,7 +137,7 @@ TEST_F(AcquisitionTest, DeviceIndexMinusOneReachesTheLibraryUnsigned) {
     Options.DeviceIndex = -1;
     Acquisition.Start(Options);
     Acquisition.Tick('.');
-    Acquisition.Stop();
+    StopAndWait(Acquisition);
     for (const TScriptedCall& Call : FLibrary.Calls)
         EXPECT_EQ(Call.Args.at(0), 0xFFFFFFFFu) << Call.Function;
 }
@@ -159,7 +166,7 @@ TEST_P(AcquisitionNoLogTest, RunsWithoutWriterOrFileAndTakesTheLastScan) {
     EXPECT_EQ(Acquisition.LastReading.Timestamp, 6u);
     EXPECT_EQ(Acquisition.LastReading.Volts0, 9);
     EXPECT_EQ(Acquisition.LastReading.Volts1, -10);
-    Acquisition.Stop();
+    StopAndWait(Acquisition);
     EXPECT_EQ(Acquisition.QueuedTexts(), 0u);
     EXPECT_TRUE(fs::is_empty(FDir));
 }
@@ -181,7 +188,7 @@ TEST_F(AcquisitionTest, TimestampedNameComesFromTheLocalTimeOfTheStart) {
     Options.LocalTime.tm_sec = 3;
     Acquisition.Start(Options);
     EXPECT_EQ(Acquisition.LogFileName(), "Log 20240501_090503.csv");
-    Acquisition.Stop();
+    StopAndWait(Acquisition);
     EXPECT_EQ(ReadFile(FDir / "Log 20240501_090503.csv"), Header);
 }
 
@@ -216,7 +223,7 @@ TEST_P(AcquisitionStartFailureTest, LeavesAHeaderOnlyFileAndNoWriterThenALaterSt
     EXPECT_EQ(Acquisition.Start(LoggedTo("failed.csv")).Failure, TStartFailure::None);
     ASSERT_NE(Acquisition.LogThread, nullptr);
     Acquisition.Tick('.');
-    Acquisition.Stop();
+    StopAndWait(Acquisition);
     EXPECT_EQ(ReadFile(FDir / "failed.csv"), Header + "2,1,2\r\n");
 }
 
@@ -261,14 +268,14 @@ TEST_F(AcquisitionTest, FailedReadsAreSkippedAndCountedForTheStop) {
     EXPECT_FALSE(Acquisition.Tick('.').Read);
     EXPECT_EQ(Acquisition.LastReading.Timestamp, 3u);
     EXPECT_EQ(Acquisition.LastReading.Volts0, 3);
-    const TStopResult Stopped = Acquisition.Stop();
+    const TStopResult Stopped = StopAndWait(Acquisition);
     EXPECT_EQ(Stopped.FailedReads, 2u);
     EXPECT_EQ(Stopped.LastFailedStatus, 9u);
     EXPECT_EQ(ReadFile(FDir / "failing.csv"), Header + "3,3,4\r\n");
 
     // Counted per run.
     Acquisition.Start(LoggedTo("next.csv"));
-    EXPECT_EQ(Acquisition.Stop().FailedReads, 0u);
+    EXPECT_EQ(StopAndWait(Acquisition).FailedReads, 0u);
 }
 
 TEST_F(AcquisitionTest, ACountAboveTheCapacityIsTakenAsTheCapacity) {
@@ -281,27 +288,13 @@ TEST_F(AcquisitionTest, ACountAboveTheCapacityIsTakenAsTheCapacity) {
         TAcquisition Acquisition(FLibrary.Table());
         Acquisition.Start(LoggedTo("over.csv"));
         EXPECT_TRUE(Acquisition.Tick('.').Read);
-        Acquisition.Stop();
+        StopAndWait(Acquisition);
         std::string Expected = Header;
         for (int I = 0; I < 42; ++I)
             AppendCsvRow(Expected, I + 1, I, -I, '.');
         EXPECT_EQ(ReadFile(FDir / "over.csv"), Expected) << Reported;
         EXPECT_EQ(Acquisition.LastReading.Timestamp, 42u);
     }
-}
-
-TEST_F(AcquisitionTest, InvalidTimeStampEndsTheTickWithoutQueueingItsRows) {
-    TAcquisition Acquisition(FLibrary.Table());
-    const double NaN = std::numeric_limits<double>::quiet_NaN();
-    FLibrary.Reads = {{0, {Scan(64, 1, 2), Scan(NaN, 3, 4), Scan(128, 5, 6)}},
-                      {0, {Scan(160, 7, 8)}}};
-    Acquisition.Start(LoggedTo("nan.csv"));
-    EXPECT_THROW(Acquisition.Tick('.'), EInvalidOp);
-    // The scans before the bad one had already become the latest reading.
-    EXPECT_EQ(Acquisition.LastReading.Timestamp, 2u);
-    EXPECT_TRUE(Acquisition.Tick('.').Read);
-    Acquisition.Stop();
-    EXPECT_EQ(ReadFile(FDir / "nan.csv"), Header + "5,7,8\r\n");
 }
 
 struct TStopCase {
@@ -321,7 +314,7 @@ TEST_P(AcquisitionStopTest, ReportsTheEndStatusesAndStillClosesTheLog) {
     FLibrary.Reads = {{0, {Scan(64, 1, 2)}}};
     Acquisition.Start(LoggedTo("stop.csv"));
     Acquisition.Tick('.');
-    const TStopResult Stopped = Acquisition.Stop();
+    const TStopResult Stopped = StopAndWait(Acquisition);
     EXPECT_EQ(Stopped.Status, GetParam().Status);
     EXPECT_EQ(Stopped.IOStatus, GetParam().IOStatus);
     EXPECT_FALSE(Acquisition.Running());
@@ -361,7 +354,7 @@ TEST_F(AcquisitionTest, WriterErrorsReachTheSink) {
         Options.Naming = TLogNaming::GivenName;
         Options.GivenName = "/dev/full";
         Acquisition.Start(Options);
-        Acquisition.Stop();
+        StopAndWait(Acquisition);
     }
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0].ClassName, "EWriteError");
