@@ -7,12 +7,15 @@
 
 #include "Acquisition.h"
 #include "ErrorReport.h"
+#include "ExitGuard.h"
 #include "VordaxApi.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLocale>
 #include <QWidget>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +29,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class TLogCloseDialog;
 class TRadioGroup;
 
 class TMainForm : public QWidget {
@@ -73,6 +77,13 @@ class TMainForm : public QWidget {
     // Shows LastReading in the three labels; the handler of WM_SHOWREADINGS.
     void WMShowReadings();
 
+    // Gives up on the rest of a stopped run's log that the file will not take.
+    void AbandonLog();
+    // Ending the program from outside (a signal): a run is stopped and its log closed as a close
+    // of the window does, then the window closes without waiting for anybody. Asked a second
+    // time, it gives up on a log that will not close.
+    void CloseFromOutside();
+
     // Posted by each successful read so that the labels are redrawn after the tick, not in it.
     static constexpr QEvent::Type WM_SHOWREADINGS = static_cast<QEvent::Type>(QEvent::User + 153);
 
@@ -81,6 +92,15 @@ class TMainForm : public QWidget {
     // Where the decimal symbol comes from, asked again for every number. Tests replace it.
     std::function<QLocale()> SystemLocale = [] { return QLocale::system(); };
     char DecimalSeparator() const;
+    // The local time of a Start, for the time-stamped log names. Tests replace it.
+    std::function<std::tm()> LocalTime = LocalTimeNow;
+
+    // How long a Stop waits for the log before it lets the event loop run, and how long before it
+    // shows what is left and offers to give up on it.
+    static constexpr int CloseWaitMs = 50;
+    static constexpr int CloseDialogMs = 1000;
+    // The box that shows a log still being written; null when none is shown.
+    TLogCloseDialog* LogCloseDialog() const { return FCloseDialog; }
 
   protected:
     bool event(QEvent* Event) override;
@@ -97,13 +117,29 @@ class TMainForm : public QWidget {
     void CreateRun();
     // Called on the log writer's thread.
     void WriterFailed(const TErrorInfo& Error);
-    // Shows the writer errors handed over so far, each in a box of its own.
+    // Shows the writer errors handed over so far, each in a box of its own; when the program is
+    // ending unattended they go to standard error instead.
     void ShowWriterErrors(bool WaitForUser);
+    void AppendLines(const std::vector<std::string>& Lines);
+    void SetRunningState(bool Running);
+    // The end of a Stop, once the log is closed.
+    void FinishStop();
+    void WatchLogClosing();
+    void ShowStale(bool Stale);
 
     // Declared before the acquisition: the writer's thread may use them until it has gone.
     std::mutex FWriterErrorsMutex;
     std::vector<TErrorInfo> FWriterErrors;
     std::unique_ptr<TAcquisition> FAcquisition;
+    std::unique_ptr<TExitGuard> FExitGuard;
+
+    // While a stopped run's log is still being written.
+    QTimer* FCloseWatch = nullptr;
+    QElapsedTimer FCloseWaited;
+    TLogCloseDialog* FCloseDialog = nullptr;
+    // The window closes once the log is closed; no box waits for the user then if unattended.
+    bool FCloseWhenStopped = false;
+    bool FUnattended = false;
 };
 
 // Sets the enabled state of the group box and of each of its direct children, labels included;

@@ -1,8 +1,11 @@
 // Starting and stopping a run, the periodic read and the display of the latest reading: the
-// window's side of a run. The device and the log file are TAcquisition's business; here are the
-// message lines, the control states, the timer and the labels.
+// window's side of a run. The device and the log file are TAcquisition's business, and the texts
+// of every line come from the run layer; here are the control states, the timer, the labels and
+// the wait for a log file that is slow to close.
 
 #include "DecimalSeparator.h"
+#include "ExitGuard.h"
+#include "LogCloseDialog.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "RunMessages.h"
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -30,6 +34,10 @@ void Append(QPlainTextEdit* Memo, const std::string& Line) {
 void TMainForm::CreateRun() {
     FAcquisition = std::make_unique<TAcquisition>(
         FLibrary, [this](const TErrorInfo& Error) { WriterFailed(Error); });
+    FExitGuard = std::make_unique<TExitGuard>(*FAcquisition);
+    FCloseWatch = new QTimer(this);
+    FCloseWatch->setInterval(CloseWaitMs);
+    connect(FCloseWatch, &QTimer::timeout, this, &TMainForm::WatchLogClosing);
     connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(StopButton, &QPushButton::clicked, this, &TMainForm::StopButtonClick);
     connect(ReadTime, &QTimer::timeout, this, &TMainForm::ReadTimeTimer);
@@ -37,6 +45,11 @@ void TMainForm::CreateRun() {
 
 char TMainForm::DecimalSeparator() const {
     return DecimalSeparatorOf(SystemLocale());
+}
+
+void TMainForm::AppendLines(const std::vector<std::string>& Lines) {
+    for (const std::string& Line : Lines)
+        Append(LogMemo, Line);
 }
 
 void TMainForm::StartButtonClick() {
@@ -49,7 +62,7 @@ void TMainForm::StartButtonClick() {
                          : GivenNameRadio->isChecked() ? TLogNaming::GivenName
                                                        : TLogNaming::None;
         Options.GivenName = QFile::encodeName(GivenNameEdit->text()).toStdString();
-        Options.LocalTime = LocalTimeNow();
+        Options.LocalTime = LocalTime();
         Options.AD0RangeIndex = AD0RangeRadios->ItemIndex();
         Options.AD1RangeIndex = AD1RangeRadios->ItemIndex();
         Options.DecimalSeparator = DecimalSeparator();
@@ -63,12 +76,7 @@ void TMainForm::StartButtonClick() {
 
         ReadTime->start();
         Append(LogMemo, StartedLine());
-        StopButton->setEnabled(true);
-        StartButton->setEnabled(false);
-        AD0RangeRadios->setEnabled(false);
-        AD1RangeRadios->setEnabled(false);
-        EnableGroup(DeviceGroup, false);
-        EnableGroup(LogGroup, false);
+        SetRunningState(true);
     });
 }
 
@@ -78,28 +86,106 @@ void TMainForm::StopButtonClick() {
         ReadTime->stop();
         Append(LogMemo, StoppingLine());
 
-        // Ends the acquisition, then waits until the log holds everything queued and is closed.
-        const TStopResult Stopped = FAcquisition->Stop();
-        for (const std::string& Line : EndLines(Stopped))
-            Append(LogMemo, Line);
-        Append(LogMemo, LoggedLine(FAcquisition->LastReading.Timestamp));
+        // The acquisition ends here; the writer goes on alone with what is still queued.
+        AppendLines(EndLines(FAcquisition->Stop()));
+        ShowStale(false);
+        // A file that takes its backlog at once (the usual case) closes within this handler, as
+        // ever; one that does not is waited for with the event loop running, and Start stays
+        // locked until it is closed.
+        if (FAcquisition->WaitLogClosed(std::chrono::milliseconds(CloseWaitMs))) {
+            FinishStop();
+            return;
+        }
+        StopButton->setEnabled(false);
+        FCloseWaited.start();
+        FCloseWatch->start();
+    });
+}
 
+void TMainForm::WatchLogClosing() {
+    RunGuarded(FReport, [this] {
+        if (FAcquisition->WaitLogClosed(std::chrono::milliseconds(0))) {
+            FinishStop();
+            return;
+        }
+        if (FCloseWaited.elapsed() < CloseDialogMs)
+            return;
+        if (!FCloseDialog) {
+            FCloseDialog = new TLogCloseDialog(this, [this] { AbandonLog(); });
+            FCloseDialog->show();
+        }
+        FCloseDialog->SetBacklog(QString::fromStdString(
+            BacklogText(FAcquisition->Backlog(), FAcquisition->LogOutcome().FileName)));
+    });
+}
+
+void TMainForm::AbandonLog() {
+    RunGuarded(FReport, [this] {
+        if (!FAcquisition->LogClosing())
+            return;
+        FAcquisition->AbandonLog();
+        FinishStop();
+    });
+}
+
+void TMainForm::FinishStop() {
+    FCloseWatch->stop();
+    if (FCloseDialog) {
+        FCloseDialog->deleteLater();
+        FCloseDialog = nullptr;
+    }
+    AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading.Timestamp));
+    SetRunningState(false);
+    if (FCloseWhenStopped)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainForm::SetRunningState(bool Running) {
+    // The order in which the controls change is part of what the user may see flicker.
+    if (Running) {
+        StopButton->setEnabled(true);
+        StartButton->setEnabled(false);
+    } else {
         StartButton->setEnabled(true);
         StopButton->setEnabled(false);
-        AD0RangeRadios->setEnabled(true);
-        AD1RangeRadios->setEnabled(true);
-        EnableGroup(DeviceGroup, true);
-        EnableGroup(LogGroup, true);
-    });
+    }
+    AD0RangeRadios->setEnabled(!Running);
+    AD1RangeRadios->setEnabled(!Running);
+    EnableGroup(DeviceGroup, !Running);
+    EnableGroup(LogGroup, !Running);
+    // The button that was pressed goes grey: keyboard focus moves to the one that ends or starts
+    // the next step, never on into the message list.
+    (Running ? StopButton : StartButton)->setFocus();
 }
 
 void TMainForm::ReadTimeTimer() {
     RunGuarded(FReport, [this] {
-        if (FAcquisition->Tick(DecimalSeparator()).Read) {
+        TTickResult Result = FAcquisition->Tick(DecimalSeparator());
+        AppendLines(Result.Lines);
+        ShowStale(FAcquisition->Silent());
+        if (Result.Error) {
+            // Reported after this tick, so the box's own event loop never holds the timer up.
+            QTimer::singleShot(0, this, [this, Error = *Result.Error] { FReport.Report(Error); });
+        }
+        if (Result.Read) {
             // The labels are redrawn once this tick has returned, never inside it.
             QCoreApplication::postEvent(this, new QEvent(WM_SHOWREADINGS));
         }
     });
+}
+
+void TMainForm::ShowStale(bool Stale) {
+    // Greyed, as a reading that no longer comes from the device.
+    for (QLabel* Label : {TimestampLabel, ADCLabel0, ADCLabel1}) {
+        if (Label->property("stale").toBool() == Stale)
+            continue;
+        Label->setProperty("stale", Stale);
+        QPalette Palette = Label->palette();
+        Palette.setColor(QPalette::WindowText,
+                         Stale ? palette().color(QPalette::Disabled, QPalette::WindowText)
+                               : palette().color(QPalette::Active, QPalette::WindowText));
+        Label->setPalette(Palette);
+    }
 }
 
 void TMainForm::WMShowReadings() {
@@ -120,10 +206,26 @@ bool TMainForm::event(QEvent* Event) {
     return QWidget::event(Event);
 }
 
+void TMainForm::CloseFromOutside() {
+    if (FCloseWhenStopped && FAcquisition->LogClosing()) {
+        // Asked again while the log will not close: give up on it.
+        AbandonLog();
+        return;
+    }
+    FUnattended = true;
+    close();
+}
+
 void TMainForm::closeEvent(QCloseEvent* Event) {
-    // A window closed during a run must not leave the device acquiring or lose queued rows.
+    // A window closed during a run must not leave the device acquiring or lose queued rows: the
+    // run is stopped, and the window closes once the log is closed.
     if (FAcquisition->Running())
         StopButtonClick();
+    if (FAcquisition->LogClosing()) {
+        FCloseWhenStopped = true;
+        Event->ignore();
+        return;
+    }
     // The program is about to end: a writer error that has not been shown yet is shown now, and
     // waits for the user, or it would never be seen.
     ShowWriterErrors(true);
@@ -131,16 +233,18 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 }
 
 TMainForm::~TMainForm() {
-    // Also when the window is destroyed without being closed: end the run and drain the log before
-    // any control goes. The writer's thread has ended when this returns, so its error sink, which
-    // posts to this window, can no longer be called.
+    // Also when the window is destroyed without being closed: end the run and drain the log
+    // (within a bounded time) before any control goes. The writer's thread has ended or been
+    // given up on when this returns, so its error sink, which posts to this window, is not
+    // called any more.
     ReadTime->stop();
+    FExitGuard.reset();
     FAcquisition.reset();
 }
 
 void TMainForm::WriterFailed(const TErrorInfo& Error) {
-    // On the writer's thread: the box belongs to the window's thread, which may be busy (waiting
-    // for this very writer in a Stop), so the error is handed over and the box comes later.
+    // On the writer's thread: the box belongs to the window's thread, which may be busy, so the
+    // error is handed over and the box comes later.
     {
         std::lock_guard Lock(FWriterErrorsMutex);
         FWriterErrors.push_back(Error);
@@ -156,6 +260,11 @@ void TMainForm::ShowWriterErrors(bool WaitForUser) {
         Errors.swap(FWriterErrors);
     }
     for (const TErrorInfo& Error : Errors) {
+        if (FUnattended) {
+            // Nobody is there to close a box; the message list has the line as well.
+            std::fprintf(stderr, "%s: %s\n", Error.ClassName.c_str(), Error.Message.c_str());
+            continue;
+        }
         // No owner: the window stays usable while the box is open.
         auto* Box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(Error.ClassName),
                                     QString::fromUtf8(Error.Message), QMessageBox::Ok);

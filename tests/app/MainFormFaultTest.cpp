@@ -1,0 +1,189 @@
+// The window when things go wrong during a run: a log file that stalls, scans with time stamps
+// that cannot be converted, a device that goes silent, an error of the periodic read that comes
+// back on every tick; and the details a user meets on the way (time-stamped names, focus).
+
+#include "LogCloseDialog.h"
+#include "RunFixture.h"
+
+#include <QThread>
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Count scans numbered from First: scan k has the time stamp k µs.
+TScriptedRead Scans(uint32_t First, uint32_t Count) {
+    TScriptedRead Read;
+    for (uint32_t K = First; K < First + Count; ++K)
+        Read.Scans.push_back(Scan(32.0 * K, K * 0.001, -1.0 * K));
+    return Read;
+}
+
+QStringList MemoLines(const TMainForm& Form) {
+    return Form.LogMemo->toPlainText().split(QLatin1Char('\n'));
+}
+
+TEST_F(MainFormRun, TimestampedNamesComeFromTheStartsSecondAndNeverReplaceALog) {
+    ASSERT_TRUE(Form->TimestampRadio->isChecked());
+    Form->LocalTime = [] {
+        std::tm Time{};
+        Time.tm_year = 2024 - 1900;
+        Time.tm_mon = 4;
+        Time.tm_mday = 1;
+        Time.tm_hour = 9;
+        Time.tm_min = 5;
+        Time.tm_sec = 3;
+        return Time;
+    };
+    for (int Run = 0; Run < 2; ++Run) {
+        Library.Reads = {Scans(1 + Run, 1)};
+        Form->StartButton->click();
+        ReadAll();
+        Form->StopButton->click();
+    }
+    EXPECT_EQ(ReadFile(FDir.filePath("Log 20240501_090503.csv")), Header + "1,0.001,-1\r\n");
+    EXPECT_EQ(ReadFile(FDir.filePath("Log 20240501_090503_2.csv")), Header + "2,0.002,-2\r\n");
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(MainFormRun, FocusGoesToStopAfterStartAndToStartAfterStop) {
+    Form->NoLogRadio->setChecked(true);
+    Form->StartButton->setFocus();
+    Form->StartButton->click();
+    EXPECT_EQ(Form->focusWidget(), Form->StopButton);
+    Form->StopButton->click();
+    EXPECT_EQ(Form->focusWidget(), Form->StartButton);
+}
+
+TEST_F(MainFormRun, AStalledLogKeepsTheWindowAliveShowsTheBacklogAndCanBeAbandoned) {
+    const QString Path = FDir.filePath("stalled.fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+    Form->GivenNameEdit->setText(Path);
+    Form->GivenNameRadio->setChecked(true);
+    // Far more than a pipe holds, and nobody reads it.
+    for (uint32_t T = 0; T < 150; ++T)
+        Library.Reads.push_back(Scans(1 + 42 * T, 42));
+    Form->StartButton->click();
+    ReadAll();
+
+    QElapsedTimer Clock;
+    Clock.start();
+    Form->StopButton->click();
+    EXPECT_LT(Clock.elapsed(), 500) << "Stop waited for the stalled file";
+    EXPECT_EQ(MemoLines(*Form).mid(2), QStringList({QString::fromUtf8("Stopping…"), "Stopped."}));
+    // Nothing can be started while the file is still open, and the event loop keeps running.
+    EXPECT_FALSE(Form->StartButton->isEnabled());
+    EXPECT_FALSE(Form->StopButton->isEnabled());
+    EXPECT_EQ(Form->LogCloseDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->LogCloseDialog() != nullptr; }, 3000));
+    EXPECT_GE(Clock.elapsed(), TMainForm::CloseDialogMs);
+    TLogCloseDialog* Dialog = Form->LogCloseDialog();
+    EXPECT_TRUE(Dialog->isVisible());
+    EXPECT_TRUE(Dialog->BacklogLabel->text().startsWith(QStringLiteral("Still writing ")));
+    EXPECT_TRUE(Dialog->BacklogLabel->text().contains(Path));
+    // Closing the box is no answer.
+    Dialog->reject();
+    EXPECT_EQ(Form->LogCloseDialog(), Dialog);
+
+    Dialog->AbandonButton->click();
+    EXPECT_EQ(Form->LogCloseDialog(), nullptr);
+    const QStringList Memo = MemoLines(*Form);
+    ASSERT_EQ(Memo.size(), 6) << Memo.join('\n').toStdString();
+    EXPECT_TRUE(Memo[4].startsWith(QStringLiteral("Gave up writing ") + Path + ": "));
+    EXPECT_TRUE(Memo[4].endsWith(" queued rows were dropped."));
+    EXPECT_TRUE(Memo[5].startsWith(QStringLiteral("Logged to ")));
+    EXPECT_TRUE(Memo[5].endsWith(" rows were not saved."));
+    ExpectIdle();
+    EXPECT_EQ(Form->focusWidget(), Form->StartButton);
+}
+
+TEST_F(MainFormRun, ClosingTheWindowWhileTheLogStallsClosesItOnceAbandoned) {
+    const QString Path = FDir.filePath("closing.fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+    Form->GivenNameEdit->setText(Path);
+    Form->GivenNameRadio->setChecked(true);
+    for (uint32_t T = 0; T < 150; ++T)
+        Library.Reads.push_back(Scans(1 + 42 * T, 42));
+    Form->StartButton->click();
+    ReadAll();
+    // The close stops the run but has to wait for the file; the window stays.
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Library.CallNames().back(), "ADC_BulkContinuousEnd");
+    // A second request from outside (a second signal) gives up on the file, and the window goes.
+    Form->CloseFromOutside();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 3000));
+    EXPECT_TRUE(MemoLines(*Form).last().endsWith(" rows were not saved."));
+}
+
+TEST_F(MainFormRun, ABadTimeStampInEveryReadNeverLocksTheUserOut) {
+    const QString Path = LogTo("stamps.csv");
+    for (uint32_t T = 0; T < 30; ++T)
+        Library.Reads.push_back({0, {Scan(32.0 * (T + 1), 1, 2), Scan(NaN, 3, 4)}});
+    Form->StartButton->click();
+    ReadAll();
+    // No box: reading went on, and Stop is there to be clicked.
+    EXPECT_TRUE(Reports.empty());
+    ASSERT_TRUE(Form->StopButton->isEnabled());
+    Form->StopButton->click();
+    EXPECT_EQ(MemoLines(*Form),
+              QStringList({QString::fromUtf8("Starting…"), "Started.",
+                           "A scan was left out: its time stamp NAN cannot be converted (Invalid "
+                           "floating point operation).",
+                           QString::fromUtf8("Stopping…"), "Stopped.",
+                           "30 scans with an invalid time stamp were skipped.",
+                           QString::fromUtf8("Logged to 30µs.")}));
+    std::string Expected = Header;
+    for (uint32_t T = 1; T <= 30; ++T)
+        AppendCsvRow(Expected, T, 1, 2, '.');
+    EXPECT_EQ(ReadFile(Path), Expected);
+}
+
+TEST_F(MainFormRun, ASilentDeviceIsToldAndTheReadingShownAsStale) {
+    Form->NoLogRadio->setChecked(true);
+    Library.Reads = {Scans(1, 1)};
+    for (int I = 0; I < 100; ++I)
+        Library.Reads.push_back({5, {}});
+    Library.Reads.push_back(Scans(2000, 1));
+    Form->StartButton->click();
+    const QString Silent = QString::fromUtf8("No data from the device since 1µs (error 5).");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MemoLines(*Form).contains(Silent); }, 5000));
+    EXPECT_TRUE(Form->TimestampLabel->property("stale").toBool());
+    ReadAll();
+    EXPECT_TRUE(MemoLines(*Form).contains(QString::fromUtf8("Data again from 2000µs.")));
+    EXPECT_FALSE(Form->TimestampLabel->property("stale").toBool());
+    Form->StopButton->click();
+    EXPECT_EQ(MemoLines(*Form).mid(MemoLines(*Form).size() - 3),
+              QStringList({"Stopped.", "100 reads failed, the last with error 5.",
+                           QString::fromUtf8("Logged to 2000µs.")}));
+}
+
+TEST_F(MainFormRun, AWriterErrorStillPendingWhenTheWindowClosesIsShownFirst) {
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to make a write fail";
+    Form->GivenNameEdit->setText("/dev/full");
+    Form->GivenNameRadio->setChecked(true);
+    Form->StartButton->click();
+    // The writer fails, but its box is not shown yet: no event runs while this waits.
+    for (int Waited = 0; !Form->Acquisition().LogThread->Failure(); ++Waited) {
+        ASSERT_LT(Waited, 5000);
+        QThread::msleep(1);
+    }
+    // The close waits for the user to see it: answer the box as soon as it shows.
+    QString Seen;
+    QTimer::singleShot(0, [&] {
+        for (QMessageBox* Box : WriterErrorBoxes()) {
+            Seen = Box->windowTitle() + ": " + Box->text();
+            Box->accept();
+        }
+    });
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(Seen, "EWriteError: Stream write error");
+    EXPECT_TRUE(MemoLines(*Form).contains(
+        "Log write failed before the first row: No space left on device (/dev/full)."));
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The window program as a process, ended from outside during a logged run: by each of the signals
+// a session sends, and by losing its display. Every time the device's acquisition must be ended
+// and the file must hold every scan the device delivered, each row whole.
+
+#include "CsvFormat.h"
+#include "SimulatedDevice.h"
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), {}};
+}
+
+// A child process with its standard output on a pipe; killed if still running at the end.
+class TChild {
+  public:
+    TChild(const std::vector<std::string>& Args, const std::vector<std::string>& Environment) {
+        int Pipe[2];
+        if (pipe(Pipe) != 0)
+            return;
+        FPid = fork();
+        if (FPid == 0) {
+            dup2(Pipe[1], STDOUT_FILENO);
+            close(Pipe[0]);
+            close(Pipe[1]);
+            for (const std::string& Setting : Environment)
+                putenv(const_cast<char*>(Setting.c_str()));
+            std::vector<char*> Argv;
+            for (const std::string& Arg : Args)
+                Argv.push_back(const_cast<char*>(Arg.c_str()));
+            Argv.push_back(nullptr);
+            execv(Argv[0], Argv.data());
+            _exit(127);
+        }
+        close(Pipe[1]);
+        FOutput = Pipe[0];
+    }
+    ~TChild() {
+        if (FPid > 0 && !FStatus) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+        if (FOutput >= 0)
+            close(FOutput);
+    }
+
+    // The next line of its standard output, or nothing at its end.
+    std::optional<std::string> ReadLine() {
+        std::string Line;
+        char C;
+        while (read(FOutput, &C, 1) == 1) {
+            if (C == '\n')
+                return Line;
+            Line += C;
+        }
+        return std::nullopt;
+    }
+    void Signal(int Number) const { kill(FPid, Number); }
+    // Its wait status, once it has ended within Limit.
+    std::optional<int> Wait(std::chrono::milliseconds Limit) {
+        const auto Deadline = std::chrono::steady_clock::now() + Limit;
+        while (!FStatus && std::chrono::steady_clock::now() < Deadline) {
+            int Status = 0;
+            if (waitpid(FPid, &Status, WNOHANG) == FPid)
+                FStatus = Status;
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        return FStatus;
+    }
+    bool Started() const { return FPid > 0; }
+
+  private:
+    pid_t FPid = -1;
+    int FOutput = -1;
+    std::optional<int> FStatus;
+};
+
+// What a run's call log and file say: the calls in order, every scan the reads delivered, and
+// the file checked row by row against the simulator.
+void ExpectCompleteRun(const std::string& CallLog, const std::string& LogFile) {
+    std::istringstream Calls(ReadFile(CallLog));
+    std::vector<std::string> Names;
+    uint64_t Delivered = 0;
+    for (std::string Line; std::getline(Calls, Line);) {
+        if (Line.rfind("read ", 0) == 0) {
+            Delivered += std::stoull(Line.substr(5));
+            if (Names.empty() || Names.back() != "read")
+                Names.push_back("read");
+        } else {
+            Names.push_back(Line);
+        }
+    }
+    EXPECT_EQ(Names, (std::vector<std::string>{"clear", "config", "start", "read", "end 0"}));
+    ASSERT_GT(Delivered, 0u);
+
+    const std::string Bytes = ReadFile(LogFile);
+    const std::string Header = CsvHeader('.');
+    ASSERT_EQ(Bytes.compare(0, Header.size(), Header), 0);
+    std::string Expected = Header;
+    for (uint64_t K = 0; K < Delivered; ++K) {
+        const TScanRecord Scan = TSimulatedDevice::ScanAt(K, 1, 1);
+        AppendCsvRow(Expected, TicksToMicroseconds(Scan.Ticks), Scan.Volts0, Scan.Volts1, '.');
+    }
+    EXPECT_EQ(Bytes.size(), Expected.size()) << "rows delivered: " << Delivered;
+    EXPECT_TRUE(Bytes == Expected) << "the file is not every delivered scan, in order, whole";
+}
+
+class ProcessEnd : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+    std::string Path(const char* Name) const { return FDir.filePath(Name).toStdString(); }
+    std::vector<std::string> Environment(const char* Platform) const {
+        return {std::string("QT_QPA_PLATFORM=") + Platform,
+                "XDG_CONFIG_HOME=" + FDir.path().toStdString()};
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_P(ProcessEnd, ASignalStopsTheRunClosesTheLogAndExitsWithZero) {
+    TChild Child({RUN_CHILD_PATH, Path("run.csv"), Path("calls.log")}, Environment("offscreen"));
+    ASSERT_TRUE(Child.Started());
+    ASSERT_EQ(Child.ReadLine(), "started");
+    std::this_thread::sleep_for(300ms);
+    Child.Signal(GetParam());
+    const std::optional<int> Status = Child.Wait(10s);
+    ASSERT_TRUE(Status) << "still running 10 s after the signal";
+    ASSERT_TRUE(WIFEXITED(*Status)) << "ended by signal " << WTERMSIG(*Status);
+    EXPECT_EQ(WEXITSTATUS(*Status), 0);
+    ExpectCompleteRun(Path("calls.log"), Path("run.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProcessEnd, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& Info) {
+                             switch (Info.param) {
+                             case SIGINT:
+                                 return std::string("SIGINT");
+                             case SIGTERM:
+                                 return std::string("SIGTERM");
+                             default:
+                                 return std::string("SIGHUP");
+                             }
+                         });
+
+// The X server goes away under the running program (a logout, a crashed session). Qt ends the
+// process itself then; the exit hook must still end the acquisition and drain the log.
+TEST(ProcessDisplay, LosingTheDisplayStillEndsTheRunAndKeepsEveryRow) {
+    if (system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    // A display number of its own: the X server picks a free one and writes it to this pipe.
+    int DisplayPipe[2];
+    ASSERT_EQ(pipe(DisplayPipe), 0);
+    const std::string Fd = std::to_string(DisplayPipe[1]);
+    TChild Server({"/usr/bin/Xvfb", "-displayfd", Fd, "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24"},
+                  {});
+    close(DisplayPipe[1]);
+    std::string Display;
+    char C;
+    while (read(DisplayPipe[0], &C, 1) == 1 && C != '\n')
+        Display += C;
+    close(DisplayPipe[0]);
+    ASSERT_FALSE(Display.empty()) << "Xvfb gave no display number";
+
+    const std::string Log = Dir.filePath("run.csv").toStdString();
+    const std::string Calls = Dir.filePath("calls.log").toStdString();
+    TChild Child({RUN_CHILD_PATH, Log, Calls},
+                 {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + Display,
+                  "XDG_CONFIG_HOME=" + Dir.path().toStdString()});
+    ASSERT_EQ(Child.ReadLine(), "started");
+    std::this_thread::sleep_for(300ms);
+    Server.Signal(SIGKILL);
+    const std::optional<int> Status = Child.Wait(15s);
+    ASSERT_TRUE(Status) << "still running 15 s after the display went";
+    ASSERT_TRUE(WIFEXITED(*Status)) << "ended by signal " << WTERMSIG(*Status);
+    ExpectCompleteRun(Calls, Log);
+}
+
+} // namespace
