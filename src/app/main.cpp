@@ -1,7 +1,8 @@
-// The program entry: the application, the device library, the window and the message loop. No
-// options and no environment variables; the application name stays unset, so error boxes carry
-// the program file's name.
+// The program entry: the application, the device library, the window and the message loop. Only
+// --help, --version and Qt's own options, no environment variables; the application name stays
+// unset, so error boxes carry the program file's name.
 
+#include "CommandLine.h"
 #include "DeviceLibrary.h"
 #include "ErrorReport.h"
 #include "MainForm.h"
@@ -9,7 +10,9 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    AnswerHelpOrVersion(argc, argv);
     QApplication Application(argc, argv);
+    RejectUnknownArguments();
     TErrorReport Report;
     const TDeviceLibrary Library = LoadDeviceLibrary();
     if (!Library.Problem().empty())
