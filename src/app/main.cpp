@@ -3,6 +3,7 @@
 // unset, so error boxes carry the program file's name.
 
 #include "CommandLine.h"
+#include "DesktopEntry.h"
 #include "DeviceLibrary.h"
 #include "ErrorReport.h"
 #include "MainForm.h"
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
     AnswerHelpOrVersion(argc, argv);
     QApplication Application(argc, argv);
     RejectUnknownArguments();
+    TieToDesktopEntry();
     TErrorReport Report;
     const TDeviceLibrary Library = LoadDeviceLibrary();
     if (!Library.Problem().empty())

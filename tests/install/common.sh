@@ -45,6 +45,29 @@ expect_output() {
         fail "$name: no line matches '$pattern'; output: $(cat "$work/output")"
 }
 
+# runpath PROGRAM: the folders of PROGRAM's RUNPATH, one a line. Each must be relative to the
+# program: an empty entry would have the loader search the current folder.
+runpath() {
+    local entries entry
+    entries="$(readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')"
+    [ -n "$entries" ] || fail "$1 has no RUNPATH"
+    IFS=: read -ra list <<<"$entries:"
+    for entry in "${list[@]}"; do
+        case "$entry" in
+        '$ORIGIN' | '$ORIGIN/'*) echo "$entry" ;;
+        *) fail "$1 has the RUNPATH '$entries': '$entry' is not relative to the program" ;;
+        esac
+    done
+}
+
+# device_library_folder PROGRAM: the one folder besides the program's own in its RUNPATH.
+device_library_folder() {
+    local folders
+    folders="$(runpath "$1" | grep -v '^\$ORIGIN$')" || fail "$1 has no device library folder"
+    [ "$(wc -l <<<"$folders")" -eq 1 ] || fail "$1 has several device library folders: $folders"
+    echo "$(dirname "$1")/${folders#'$ORIGIN/'}"
+}
+
 # open_window_until PATTERN COMMAND...: starts the window offscreen with the loader's library
 # messages on, waits until they match PATTERN (the window's search for its device library, which
 # comes after its command line has been accepted), checks that the window is still running and
