@@ -1,7 +1,9 @@
-// The program entry: the application, the device library, the window and the message loop. No
-// options and no environment variables; the application name stays unset, so error boxes carry
-// the program file's name.
+// The program entry: the application, the device library, the window and the message loop. Only
+// --help, --version and Qt's own options, no environment variables; the application name stays
+// unset, so error boxes carry the program file's name.
 
+#include "CommandLine.h"
+#include "DesktopEntry.h"
 #include "DeviceLibrary.h"
 #include "ErrorReport.h"
 #include "MainForm.h"
@@ -11,8 +13,11 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    AnswerHelpOrVersion(argc, argv);
     IgnoreWriteSignals();
     QApplication Application(argc, argv);
+    RejectUnknownArguments();
+    TieToDesktopEntry();
     TErrorReport Report;
     const TDeviceLibrary Library = LoadDeviceLibrary();
     if (!Library.Problem().empty())

@@ -1,0 +1,13 @@
+#pragma once
+
+// The window's command line: --help and --version, and Qt's own options (-platform, -style, ...).
+// No option changes what the window does.
+
+// Prints the help or the version and ends the process when either is asked for; returns otherwise.
+// Runs before the application object exists, so that both work without a display (over SSH, in a
+// package check).
+void AnswerHelpOrVersion(int argc, char* argv[]);
+
+// Ends the process with status 2 and one line on standard error when anything is left on the
+// command line once the application has taken Qt's own options.
+void RejectUnknownArguments();
