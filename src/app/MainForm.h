@@ -140,6 +140,7 @@ class TMainForm : public QWidget {
     // The window closes once the log is closed; no box waits for the user then if unattended.
     bool FCloseWhenStopped = false;
     bool FUnattended = false;
+    bool FInCloseEvent = false;
 };
 
 // Sets the enabled state of the group box and of each of its direct children, labels included;

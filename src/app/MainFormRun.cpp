@@ -71,6 +71,8 @@ void TMainForm::StartButtonClick() {
         const TStartResult Started = FAcquisition->Start(Options);
         if (Started.Failure != TStartFailure::None) {
             Append(LogMemo, StartFailureLine(Started));
+            // The writer has ended: a failure to write the header is known by now.
+            ShowWriterErrors(false);
             return;
         }
 
@@ -130,6 +132,10 @@ void TMainForm::AbandonLog() {
 
 void TMainForm::FinishStop() {
     FCloseWatch->stop();
+    // The writer has ended, so whatever went wrong with it is known by now; a window being closed
+    // shows it and waits for the user instead.
+    if (!FInCloseEvent)
+        ShowWriterErrors(false);
     if (FCloseDialog) {
         FCloseDialog->deleteLater();
         FCloseDialog = nullptr;
@@ -161,6 +167,7 @@ void TMainForm::SetRunningState(bool Running) {
 void TMainForm::ReadTimeTimer() {
     RunGuarded(FReport, [this] {
         TTickResult Result = FAcquisition->Tick(DecimalSeparator());
+        ShowWriterErrors(false);
         AppendLines(Result.Lines);
         ShowStale(FAcquisition->Silent());
         if (Result.Error) {
@@ -219,8 +226,10 @@ void TMainForm::CloseFromOutside() {
 void TMainForm::closeEvent(QCloseEvent* Event) {
     // A window closed during a run must not leave the device acquiring or lose queued rows: the
     // run is stopped, and the window closes once the log is closed.
+    FInCloseEvent = true;
     if (FAcquisition->Running())
         StopButtonClick();
+    FInCloseEvent = false;
     if (FAcquisition->LogClosing()) {
         FCloseWhenStopped = true;
         Event->ignore();
@@ -230,6 +239,9 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
     // waits for the user, or it would never be seen.
     ShowWriterErrors(true);
     QWidget::closeEvent(Event);
+    // Ended from outside, the program ends now, even with a writer's box still open beside it.
+    if (FUnattended)
+        QCoreApplication::quit();
 }
 
 TMainForm::~TMainForm() {
@@ -243,14 +255,11 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::WriterFailed(const TErrorInfo& Error) {
-    // On the writer's thread: the box belongs to the window's thread, which may be busy, so the
-    // error is handed over and the box comes later.
-    {
-        std::lock_guard Lock(FWriterErrorsMutex);
-        FWriterErrors.push_back(Error);
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { ShowWriterErrors(false); }, Qt::QueuedConnection);
+    // On the writer's thread: the box belongs to the window's thread, which picks the error up at
+    // its next tick, or when the writer it waits for has ended. The hand-over is this one lock,
+    // so nothing of the window's is touched from the writer's thread.
+    std::lock_guard Lock(FWriterErrorsMutex);
+    FWriterErrors.push_back(Error);
 }
 
 void TMainForm::ShowWriterErrors(bool WaitForUser) {

@@ -58,16 +58,22 @@ TEST_F(MainFormRun, FocusGoesToStopAfterStartAndToStartAfterStop) {
     EXPECT_EQ(Form->focusWidget(), Form->StartButton);
 }
 
-TEST_F(MainFormRun, AStalledLogKeepsTheWindowAliveShowsTheBacklogAndCanBeAbandoned) {
-    const QString Path = FDir.filePath("stalled.fifo");
-    ASSERT_EQ(mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
-    Form->GivenNameEdit->setText(Path);
-    Form->GivenNameRadio->setChecked(true);
-    // Far more than a pipe holds, and nobody reads it.
+// A logged run into a FIFO nobody reads, with far more rows read than a pipe holds; returns the
+// FIFO's name.
+QString StartStalledRun(TScriptedLibrary& Library, TMainForm& Form, const QTemporaryDir& Dir) {
+    const QString Path = Dir.filePath("stalled.fifo");
+    EXPECT_EQ(mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+    Form.GivenNameEdit->setText(Path);
+    Form.GivenNameRadio->setChecked(true);
     for (uint32_t T = 0; T < 150; ++T)
         Library.Reads.push_back(Scans(1 + 42 * T, 42));
-    Form->StartButton->click();
-    ReadAll();
+    Form.StartButton->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Library.Reads.empty(); }, 5000));
+    return Path;
+}
+
+TEST_F(MainFormRun, AStalledLogKeepsTheWindowAliveShowsTheBacklogAndCanBeAbandoned) {
+    const QString Path = StartStalledRun(Library, *Form, FDir);
 
     QElapsedTimer Clock;
     Clock.start();
@@ -101,14 +107,7 @@ TEST_F(MainFormRun, AStalledLogKeepsTheWindowAliveShowsTheBacklogAndCanBeAbandon
 }
 
 TEST_F(MainFormRun, ClosingTheWindowWhileTheLogStallsClosesItOnceAbandoned) {
-    const QString Path = FDir.filePath("closing.fifo");
-    ASSERT_EQ(mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
-    Form->GivenNameEdit->setText(Path);
-    Form->GivenNameRadio->setChecked(true);
-    for (uint32_t T = 0; T < 150; ++T)
-        Library.Reads.push_back(Scans(1 + 42 * T, 42));
-    Form->StartButton->click();
-    ReadAll();
+    StartStalledRun(Library, *Form, FDir);
     // The close stops the run but has to wait for the file; the window stays.
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Form->isVisible());

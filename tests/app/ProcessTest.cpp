@@ -87,6 +87,19 @@ class TChild {
         return FStatus;
     }
     bool Started() const { return FPid > 0; }
+    // Ends within Limit by exiting, not by a signal; returns the exit status, or -1.
+    int ExpectExit(std::chrono::milliseconds Limit) {
+        const std::optional<int> Status = Wait(Limit);
+        if (!Status) {
+            ADD_FAILURE() << "still running " << Limit.count() << " ms after being told to end";
+            return -1;
+        }
+        if (!WIFEXITED(*Status)) {
+            ADD_FAILURE() << "ended by signal " << WTERMSIG(*Status);
+            return -1;
+        }
+        return WEXITSTATUS(*Status);
+    }
 
   private:
     pid_t FPid = -1;
@@ -142,11 +155,28 @@ TEST_P(ProcessEnd, ASignalStopsTheRunClosesTheLogAndExitsWithZero) {
     ASSERT_EQ(Child.ReadLine(), "started");
     std::this_thread::sleep_for(300ms);
     Child.Signal(GetParam());
-    const std::optional<int> Status = Child.Wait(10s);
-    ASSERT_TRUE(Status) << "still running 10 s after the signal";
-    ASSERT_TRUE(WIFEXITED(*Status)) << "ended by signal " << WTERMSIG(*Status);
-    EXPECT_EQ(WEXITSTATUS(*Status), 0);
+    ASSERT_EQ(Child.ExpectExit(10s), 0);
     ExpectCompleteRun(Path("calls.log"), Path("run.csv"));
+}
+
+// A log that failed leaves the writer's box open beside the window; nobody is there to close it
+// when the program is ended from outside, so it must end all the same.
+TEST_F(ProcessEnd, ASignalEndsTheProgramEvenWithAWriterErrorBoxOpen) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full to make a write fail";
+    TChild Child({RUN_CHILD_PATH, "/dev/full", Path("calls.log")}, Environment("offscreen"));
+    ASSERT_EQ(Child.ReadLine(), "started");
+    std::this_thread::sleep_for(500ms);
+    Child.Signal(SIGTERM);
+    ASSERT_EQ(Child.ExpectExit(10s), 0);
+    std::string Memo;
+    while (const std::optional<std::string> Line = Child.ReadLine())
+        Memo += *Line + "\n";
+    EXPECT_NE(Memo.find("Log write failed before the first row: No space left on device "
+                        "(/dev/full).\n"),
+              std::string::npos)
+        << Memo;
+    EXPECT_NE(Memo.find("Logged no rows; "), std::string::npos) << Memo;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProcessEnd, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -191,9 +221,8 @@ TEST(ProcessDisplay, LosingTheDisplayStillEndsTheRunAndKeepsEveryRow) {
     ASSERT_EQ(Child.ReadLine(), "started");
     std::this_thread::sleep_for(300ms);
     Server.Signal(SIGKILL);
-    const std::optional<int> Status = Child.Wait(15s);
-    ASSERT_TRUE(Status) << "still running 15 s after the display went";
-    ASSERT_TRUE(WIFEXITED(*Status)) << "ended by signal " << WTERMSIG(*Status);
+    // Qt's own status for a broken connection; what matters is that the program exited.
+    ASSERT_GE(Child.ExpectExit(15s), 0);
     ExpectCompleteRun(Calls, Log);
 }
 

@@ -6,6 +6,7 @@
 //
 //   run_child LOGFILE CALLLOG
 //
+// When the event loop ends, the message list goes to standard output after the "started" line.
 // Exit status: whatever the program's event loop returns, or Qt's own when it ends the process.
 
 #include "ErrorReport.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cstdio>
@@ -97,5 +99,7 @@ int main(int argc, char* argv[]) {
     Form.StartButton->click();
     std::printf("started\n");
     std::fflush(stdout);
-    return Application.exec();
+    const int Status = Application.exec();
+    std::printf("%s\n", Form.LogMemo->toPlainText().toUtf8().constData());
+    return Status;
 }
