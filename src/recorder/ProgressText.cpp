@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int BarWidth = 20;
+constexpr int BarWidth = 10;
 
 std::string Clock(std::chrono::nanoseconds Elapsed) {
     const long long Seconds = std::chrono::duration_cast<std::chrono::seconds>(Elapsed).count();

@@ -280,11 +280,11 @@ TEST(ProgressText, ShowsTheNearerLimitAndTheLatestReading) {
     State.Latest = TReading{3724999000u, 0.4971, -5};
     State.DecimalSeparator = ',';
     EXPECT_EQ(ProgressText(State),
-              "1:02:05 [##########..........]  51%  3725000 scans  1000/s  3,5 MiB  2 failed "
+              "1:02:05 [#####.....]  51%  3725000 scans  1000/s  3,5 MiB  2 failed "
               "reads  Timestamp: 3724999000\u00B5s  ADC 0: 0,497V  ADC 1: -5,000V");
     State.BytesWritten.reset();
     State.Elapsed = 3h;
-    EXPECT_TRUE(ProgressText(State).starts_with("3:00:00 [####################] 100%  "));
+    EXPECT_TRUE(ProgressText(State).starts_with("3:00:00 [##########] 100%  "));
 }
 
 } // namespace
