@@ -106,6 +106,8 @@ class TRecording {
     char FDecimalSeparator = '.';
     TClock::time_point FStarted;
     std::optional<TClock::time_point> FDeadline;
+    // An error of the periodic read that it could not handle itself came up.
+    bool FReadFailed = false;
     TClock::time_point FLastProgress;
     // Scans taken by the moment of each of the last redraws, for the rate.
     std::deque<std::pair<TClock::time_point, uint64_t>> FSamples;
@@ -219,8 +221,10 @@ TEnd TRecording::ReadUntilTheEnd() {
 std::optional<TEnd> TRecording::Tick(TClock::time_point Now) {
     const TTickResult Result = FAcquisition.Tick(FDecimalSeparator);
     Lines(Result.Lines);
-    if (Result.Error)
+    if (Result.Error) {
         Error(Result.Error->Message);
+        FReadFailed = true;
+    }
     // The reader of standard output has had enough: nothing to say, just the end of the run.
     if (Result.ReaderGone)
         return TEnd::ReaderGone;
@@ -260,8 +264,8 @@ TExitStatus TRecording::StopAndClose() {
     FConsole.Line(StoppingLine());
     const TStopResult Stopped = FAcquisition.Stop();
     Lines(EndLines(Stopped));
-    TExitStatus Status = Stopped.Status != 0 || Stopped.IOStatus != 0 ? TExitStatus::DeviceRefused
-                                                                      : TExitStatus::Done;
+    const bool Refused = Stopped.Status != 0 || Stopped.IOStatus != 0 || FReadFailed;
+    TExitStatus Status = Refused ? TExitStatus::DeviceRefused : TExitStatus::Done;
     WaitForTheLog();
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
     Lines(ClosedLines(Outcome, FAcquisition.LastReading.Timestamp));
@@ -286,7 +290,7 @@ void TRecording::WaitForTheLog() {
         if (!Told && TClock::now() - Began >= BacklogAfter) {
             Told = true;
             FConsole.Line(BacklogText(FAcquisition.Backlog(), FAcquisition.LogOutcome().FileName));
-            FConsole.Line("Another signal (Ctrl+C) drops them and ends at once.");
+            FConsole.Line("A signal (Ctrl+C) now drops them and ends at once.");
         }
     }
 }

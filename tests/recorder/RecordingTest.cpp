@@ -246,7 +246,7 @@ TEST_F(RecorderTest, ASecondSignalGivesUpOnALogThatCannotDrain) {
     EXPECT_EQ(Printed[3], "Stopped.");
     EXPECT_TRUE(Printed[4].starts_with("Still writing ")) << Printed[4];
     EXPECT_TRUE(Printed[4].ends_with(" to standard output\u2026")) << Printed[4];
-    EXPECT_EQ(Printed[5], "Another signal (Ctrl+C) drops them and ends at once.");
+    EXPECT_EQ(Printed[5], "A signal (Ctrl+C) now drops them and ends at once.");
     EXPECT_TRUE(Printed[6].starts_with("Gave up writing standard output: ")) << Printed[6];
     EXPECT_TRUE(Printed[7].starts_with("Logged to ")) << Printed[7];
     EXPECT_TRUE(Printed[7].ends_with(" rows were not saved.")) << Printed[7];
