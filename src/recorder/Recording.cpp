@@ -63,9 +63,6 @@ std::vector<TDeviceEntry> Discover(const TVordaxLibrary& Library) {
     return Devices;
 }
 
-// Why the reading stopped.
-enum class TEnd { Signal, Duration, Limit, ReaderGone };
-
 class TRecording {
   public:
     TRecording(const TVordaxLibrary& Library, const TRecorderOptions& Options,
@@ -88,8 +85,10 @@ class TRecording {
     std::optional<uint32_t> ChooseDevice();
     TStartOptions StartOptions(uint32_t Device) const;
     std::unique_ptr<TLogStream> OpenLog() const;
-    TEnd ReadUntilTheEnd();
-    std::optional<TEnd> Tick(TClock::time_point Now);
+    // Reads every 15 ms until a signal, the end of -t or -n, or the reader of the log leaving.
+    void ReadUntilTheEnd();
+    // One read; true when it ends the reading.
+    bool Tick(TClock::time_point Now);
     void ShowProgress(TClock::time_point Now);
     TExitStatus StopAndClose();
     void WaitForTheLog();
@@ -198,15 +197,15 @@ std::unique_ptr<TLogStream> TRecording::OpenLog() const {
     return std::make_unique<TLogStream>(*FOptions.Output, FOptions.Force ? 0x3042 : 0x1042);
 }
 
-TEnd TRecording::ReadUntilTheEnd() {
+void TRecording::ReadUntilTheEnd() {
     TClock::time_point Next = FStarted + TickPeriod;
     for (;;) {
         const TClock::time_point Now = TClock::now();
         if (FDeadline && Now >= *FDeadline)
-            return TEnd::Duration;
+            return;
         if (Now >= Next) {
-            if (const std::optional<TEnd> End = Tick(Now))
-                return *End;
+            if (Tick(Now))
+                return;
             // A late tick is not made up for with a burst of reads, as the window's timer does.
             Next += TickPeriod;
             if (Next <= Now)
@@ -214,11 +213,11 @@ TEnd TRecording::ReadUntilTheEnd() {
         }
         const TClock::time_point Until = FDeadline ? std::min(Next, *FDeadline) : Next;
         if (SleepUntil(FSignals.ReadDescriptor(), Until) && !FSignals.Take().empty())
-            return TEnd::Signal;
+            return;
     }
 }
 
-std::optional<TEnd> TRecording::Tick(TClock::time_point Now) {
+bool TRecording::Tick(TClock::time_point Now) {
     const TTickResult Result = FAcquisition.Tick(FDecimalSeparator);
     Lines(Result.Lines);
     if (Result.Error) {
@@ -226,13 +225,11 @@ std::optional<TEnd> TRecording::Tick(TClock::time_point Now) {
         FReadFailed = true;
     }
     // The reader of standard output has had enough: nothing to say, just the end of the run.
-    if (Result.ReaderGone)
-        return TEnd::ReaderGone;
-    if (Result.LimitReached)
-        return TEnd::Limit;
+    if (Result.ReaderGone || Result.LimitReached)
+        return true;
     if (FConsole.ShowsProgress() && Now - FLastProgress >= ProgressPeriod)
         ShowProgress(Now);
-    return std::nullopt;
+    return false;
 }
 
 void TRecording::ShowProgress(TClock::time_point Now) {
