@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 
 std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
@@ -28,6 +29,26 @@ std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
             Name = std::string(Stem) + "_" + std::to_string(Suffix) + ".csv";
     }
     return Name;
+}
+
+std::unique_ptr<TLogStream> CreateTimestampedLog(const std::tm& LocalTime) {
+    std::set<std::string> Taken;
+    const auto IsTaken = [&](const std::string& Name) {
+        return Taken.contains(Name) || FileExists(Name);
+    };
+    for (;;) {
+        const std::string Name = ChooseLogFileName(TLogNaming::Timestamped, {}, LocalTime, IsTaken);
+        try {
+            return std::make_unique<TLogStream>(Name, 0x1042);
+        } catch (const EFCreateError& Error) {
+            // Only a name taken in the meantime is worth another try; a folder that refuses a
+            // new file refuses the next name too. The bound guards against a file system that
+            // claims every name exists.
+            if (Error.SystemError() != EEXIST || Taken.size() >= 1000)
+                throw;
+            Taken.insert(Name);
+        }
+    }
 }
 
 bool FileExists(const std::string& FileName) {

@@ -2,8 +2,11 @@
 
 // The name of a run's log file, chosen at Start.
 
+#include "LogStream.h"
+
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 enum class TLogNaming { Timestamped, GivenName, None };
@@ -18,6 +21,13 @@ enum class TLogNaming { Timestamped, GivenName, None };
 std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
                               const std::tm& LocalTime,
                               const std::function<bool(const std::string&)>& Exists);
+
+// Creates the time-stamped log of LocalTime as a new file (mode 0x1042: read and write, others
+// may read and write, fail if the name exists), under the first free name of the rule above. A
+// name taken between the look and the creation (another program starting in the same second) is
+// passed over like any other, so no earlier file is ever emptied. Raises the stream's
+// EFCreateError for any other failure.
+std::unique_ptr<TLogStream> CreateTimestampedLog(const std::tm& LocalTime);
 
 // Whether anything, a dangling symbolic link included, already has this name.
 bool FileExists(const std::string& FileName);

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
-#include <semaphore>
 
 namespace {
 
@@ -43,6 +42,30 @@ void Report(const TLogErrorSink& Sink, const TErrorInfo& Error) noexcept {
     std::fprintf(stderr, "%s: %s\n", Error.ClassName.c_str(), Error.Message.c_str());
 }
 
+// A counting semaphore whose waiter sleeps in the kernel at once. The standard library's spins
+// with sched_yield before it sleeps, which on a writer woken once per read (67 times a second)
+// costs more than the wait it saves.
+class TSemaphore {
+  public:
+    void release() {
+        {
+            std::lock_guard Lock(FMutex);
+            ++FCount;
+        }
+        FAvailable.notify_one();
+    }
+    void acquire() {
+        std::unique_lock Lock(FMutex);
+        FAvailable.wait(Lock, [this] { return FCount > 0; });
+        --FCount;
+    }
+
+  private:
+    std::mutex FMutex;
+    std::condition_variable FAvailable;
+    std::ptrdiff_t FCount = 0;
+};
+
 } // namespace
 
 struct TLogThread::TState {
@@ -60,7 +83,7 @@ struct TLogThread::TState {
     }
 
     const std::unique_ptr<TLogStream> Stream;
-    std::counting_semaphore<MaxCount> Semaphore{0};
+    TSemaphore Semaphore; // counts up to MaxCount, which Add keeps to
     mutable std::mutex Mutex;
     // Signalled when Finished or SinkBusy change.
     mutable std::condition_variable Changed;

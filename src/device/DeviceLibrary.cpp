@@ -1,5 +1,6 @@
 #include "DeviceLibrary.h"
 
+#include "Exceptions.h"
 #include "SimulatedDevice.h"
 
 #include <cerrno>
@@ -90,34 +91,66 @@ TDeviceLibrary::~TDeviceLibrary() {
         dlclose(FHandle);
 }
 
-TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath) {
+namespace {
+
+// A library opened and checked, or why it cannot serve.
+struct TOpened {
+    void* Handle = nullptr;
+    TVordaxLibrary Table{};
+    std::string Path;
+    bool NotFound = false;
+    std::string Problem; // "The device library X cannot be loaded (...)" or "... lacks ..."
+};
+
+TOpened Open(const std::string& NameOrPath) {
+    TOpened Opened;
     dlerror();
-    void* Handle = dlopen(NameOrPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!Handle) {
+    Opened.Handle = dlopen(NameOrPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!Opened.Handle) {
         const char* Reason = dlerror();
         const std::string Error = Reason ? Reason : "unknown error";
-        if (IsNotFound(Error, NameOrPath))
-            return TDeviceLibrary();
-        return TDeviceLibrary("The device library " + NameOrPath + " cannot be loaded (" + Error +
-                              "); " + FallbackNote);
+        Opened.NotFound = IsNotFound(Error, NameOrPath);
+        Opened.Problem = "The device library " + NameOrPath + " cannot be loaded (" + Error + ")";
+        return Opened;
     }
 
-    const std::string Path = LoadedPath(Handle, NameOrPath);
-    TVordaxLibrary Table{};
+    Opened.Path = LoadedPath(Opened.Handle, NameOrPath);
+    TVordaxLibrary& Table = Opened.Table;
     std::vector<const char*> Missing;
-    Resolve(Handle, "VORDAX_CloseDevice", Table.VORDAX_CloseDevice, Missing);
-    Resolve(Handle, "GetDevices", Table.GetDevices, Missing);
-    Resolve(Handle, "QueryDeviceInfo", Table.QueryDeviceInfo, Missing);
-    Resolve(Handle, "VORDAX_ClearFIFO", Table.VORDAX_ClearFIFO, Missing);
-    Resolve(Handle, "ADC_SetConfig", Table.ADC_SetConfig, Missing);
-    Resolve(Handle, "ADC_BulkContinuousRingStart", Table.ADC_BulkContinuousRingStart, Missing);
-    Resolve(Handle, "ADC_ReadData", Table.ADC_ReadData, Missing);
-    Resolve(Handle, "ADC_BulkContinuousEnd", Table.ADC_BulkContinuousEnd, Missing);
+    Resolve(Opened.Handle, "VORDAX_CloseDevice", Table.VORDAX_CloseDevice, Missing);
+    Resolve(Opened.Handle, "GetDevices", Table.GetDevices, Missing);
+    Resolve(Opened.Handle, "QueryDeviceInfo", Table.QueryDeviceInfo, Missing);
+    Resolve(Opened.Handle, "VORDAX_ClearFIFO", Table.VORDAX_ClearFIFO, Missing);
+    Resolve(Opened.Handle, "ADC_SetConfig", Table.ADC_SetConfig, Missing);
+    Resolve(Opened.Handle, "ADC_BulkContinuousRingStart", Table.ADC_BulkContinuousRingStart,
+            Missing);
+    Resolve(Opened.Handle, "ADC_ReadData", Table.ADC_ReadData, Missing);
+    Resolve(Opened.Handle, "ADC_BulkContinuousEnd", Table.ADC_BulkContinuousEnd, Missing);
     if (!Missing.empty()) {
-        dlclose(Handle);
-        return TDeviceLibrary("The device library " + Path + " lacks the function" +
-                              (Missing.size() > 1 ? "s " : " ") + JoinNames(Missing) + "; " +
-                              FallbackNote);
+        dlclose(Opened.Handle);
+        Opened.Handle = nullptr;
+        Opened.Problem = "The device library " + Opened.Path + " lacks the function" +
+                         (Missing.size() > 1 ? "s " : " ") + JoinNames(Missing);
     }
-    return TDeviceLibrary(Handle, Table, Path);
+    return Opened;
+}
+
+} // namespace
+
+TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath) {
+    TOpened Opened = Open(NameOrPath);
+    if (Opened.Handle)
+        return TDeviceLibrary(Opened.Handle, Opened.Table, std::move(Opened.Path));
+    if (Opened.NotFound)
+        return TDeviceLibrary();
+    return TDeviceLibrary(Opened.Problem + "; " + FallbackNote);
+}
+
+TDeviceLibrary LoadDeviceLibraryAt(const std::string& Path) {
+    // A bare name would send the loader searching its path; the user named a file.
+    const std::string File = Path.find('/') == std::string::npos ? "./" + Path : Path;
+    TOpened Opened = Open(File);
+    if (!Opened.Handle)
+        throw Exception(Opened.Problem + ".");
+    return TDeviceLibrary(Opened.Handle, Opened.Table, std::move(Opened.Path));
 }

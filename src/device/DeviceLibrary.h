@@ -32,6 +32,7 @@ class TDeviceLibrary {
 
   private:
     friend TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath);
+    friend TDeviceLibrary LoadDeviceLibraryAt(const std::string& Path);
     TDeviceLibrary(void* Handle, const TVordaxLibrary& Table, std::string Source);
     void ServeSimulator() noexcept;
 
@@ -45,3 +46,9 @@ class TDeviceLibrary {
 // unloadable or incomplete library: the simulated device serves then, silently when no library
 // was found, with Problem set otherwise.
 TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath = DefaultDeviceLibraryName);
+
+// Loads the library in the file Path and nothing else (a name without a folder is taken in the
+// current one, not searched for). One that is missing, cannot be loaded or lacks a function raises
+// Exception naming the path and the problem: the simulated device never stands in for a library
+// the user asked for.
+TDeviceLibrary LoadDeviceLibraryAt(const std::string& Path);

@@ -4,6 +4,7 @@
 #include "RunMessages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -39,6 +40,8 @@ TStartResult TAcquisition::Start(const TStartOptions& Options,
     if (FClosingLog)
         throw std::logic_error("The log of the last run is still being written");
     FDeviceIndex = static_cast<uint32_t>(Options.DeviceIndex);
+    FScanLimit = Options.ScanLimit;
+    FReaderMayLeave = Options.ReaderMayLeave;
     FFailedReads = 0;
     FLastFailedStatus = 0;
     FSkippedScans = 0;
@@ -52,17 +55,23 @@ TStartResult TAcquisition::Start(const TStartOptions& Options,
     FTextsSettled = 0;
     FRowsProduced = 0;
     FRowsWritten = 0;
+    FBytesWritten = 0;
     FLastTimestampWritten.reset();
     FLogFailed = false;
+    FReaderGone = false;
 
     LogThread.reset();
     if (Stream) {
         FLogFileName = Stream->FileName();
         LogThread = std::make_unique<TLogThread>(std::move(Stream), FOnWriterError);
+    } else if (Options.Naming == TLogNaming::Timestamped) {
+        // Created before any device call, so the file exists whatever the device then answers.
+        std::unique_ptr<TLogStream> New = CreateTimestampedLog(Options.LocalTime);
+        FLogFileName = New->FileName();
+        LogThread = std::make_unique<TLogThread>(std::move(New), FOnWriterError);
     } else {
         FLogFileName =
             ChooseLogFileName(Options.Naming, Options.GivenName, Options.LocalTime, FileExists);
-        // Created before any device call, so the file exists whatever the device then answers.
         if (!FLogFileName.empty())
             LogThread = std::make_unique<TLogThread>(FLogFileName, FOnWriterError);
     }
@@ -113,6 +122,7 @@ TTickResult TAcquisition::Tick(char DecimalSeparator) noexcept {
             FLastUnreportedError = std::move(Error.Message);
         }
     }
+    Result.LimitReached = LimitReached();
     return Result;
 }
 
@@ -143,6 +153,9 @@ void TAcquisition::ReadScans(char DecimalSeparator, TTickResult& Result) {
         }
     }
     NoteGoodRead(Good > 0 ? std::optional(Timestamps[0]) : std::nullopt, Result);
+    // What the read brought beyond the limit is not part of the run.
+    if (FScanLimit > 0)
+        Good = static_cast<uint32_t>(std::min<uint64_t>(Good, FScanLimit - FRowsProduced));
     if (Good == 0)
         return;
 
@@ -190,14 +203,16 @@ void TAcquisition::NoteGoodRead(std::optional<uint32_t> FirstTimestamp, TTickRes
 }
 
 void TAcquisition::Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp) {
+    const uint64_t Bytes = Text.size();
     LogThread->Add(std::move(Text));
-    FUnwritten.push_back({Rows, LastTimestamp});
+    FUnwritten.push_back({Rows, Bytes, LastTimestamp});
     ++FQueuedTexts;
 }
 
 void TAcquisition::Settle(uint64_t TextsWritten) {
     while (FTextsSettled < TextsWritten && !FUnwritten.empty()) {
         const TQueuedText& Text = FUnwritten.front();
+        FBytesWritten += Text.Bytes;
         if (Text.Rows > 0) {
             FRowsWritten += Text.Rows;
             FLastTimestampWritten = Text.LastTimestamp;
@@ -209,14 +224,22 @@ void TAcquisition::Settle(uint64_t TextsWritten) {
 
 void TAcquisition::CheckWriter(TTickResult& Result) {
     Settle(LogThread->TextsWritten());
-    if (FLogFailed)
-        return;
-    if (const std::optional<TLogFailure> Failure = LogThread->Failure()) {
-        FLogFailed = true;
-        Settle(Failure->TextsWritten);
-        Result.Lines.push_back(
-            LogWriteFailedLine(Failure->Error, FLastTimestampWritten, FLogFileName));
+    if (!FLogFailed) {
+        if (const std::optional<TLogFailure> Failure = LogThread->Failure()) {
+            FLogFailed = true;
+            Settle(Failure->TextsWritten);
+            if (ReaderLeft(Failure->Error))
+                FReaderGone = true;
+            else
+                Result.Lines.push_back(
+                    LogWriteFailedLine(Failure->Error, FLastTimestampWritten, FLogFileName));
+        }
     }
+    Result.ReaderGone = FReaderGone;
+}
+
+bool TAcquisition::ReaderLeft(const TErrorInfo& Error) const {
+    return FReaderMayLeave && Error.SystemError == EPIPE;
 }
 
 TStopResult TAcquisition::Stop() {
@@ -278,8 +301,12 @@ void TAcquisition::FinishLog() {
     Settle(FClosingLog->TextsWritten());
     if (const std::optional<TLogFailure> Failure = FClosingLog->Failure()) {
         Settle(Failure->TextsWritten);
-        FOutcome.Failure = Failure->Error;
-        FOutcome.FailureReported = FLogFailed;
+        if (ReaderLeft(Failure->Error)) {
+            FOutcome.ReaderGone = true;
+        } else {
+            FOutcome.Failure = Failure->Error;
+            FOutcome.FailureReported = FLogFailed;
+        }
     }
     // The worker has ended (or was given up on), so this does not wait.
     FClosingLog.reset();

@@ -39,6 +39,11 @@ struct TStartOptions {
     int AD0RangeIndex = 1; // item indexes of the two range groups, -1 for none selected
     int AD1RangeIndex = 1;
     char DecimalSeparator = '.';
+    // At most this many scans are taken, 0 for no limit: the log then holds exactly that many rows.
+    uint64_t ScanLimit = 0;
+    // The log is a pipe whose reader may leave when it has had enough (standard output into
+    // `head`): a write that finds no reader (EPIPE) ends the log quietly, as no failure.
+    bool ReaderMayLeave = false;
 };
 
 enum class TStartFailure { None, SetConfig, RingStart };
@@ -72,6 +77,9 @@ struct TLogOutcome {
     uint64_t RowsDropped = 0;
     // Rows of the run that are not in the file (after a failure or an abandonment).
     uint64_t RowsLost = 0;
+    // The reader of the log left (TStartOptions::ReaderMayLeave); the rows after that went nowhere,
+    // which is no failure.
+    bool ReaderGone = false;
     // The time stamp of the last row the file holds, when it holds any.
     std::optional<uint32_t> LastTimestampInFile;
 };
@@ -94,6 +102,10 @@ struct TTickResult {
     // The first error of the run that the read could not handle itself (running out of memory,
     // say). Later ones are only counted, so an error that repeats on every tick is reported once.
     std::optional<TErrorInfo> Error;
+    // The run has taken its TStartOptions::ScanLimit scans: time to Stop.
+    bool LimitReached = false;
+    // The reader of the log has left (TStartOptions::ReaderMayLeave): no row goes anywhere now.
+    bool ReaderGone = false;
 };
 
 class TAcquisition {
@@ -123,14 +135,14 @@ class TAcquisition {
     // fails releases the writer at once, so the file keeps only its header, and leaves the run
     // idle. A file that cannot be created raises EFCreateError before any device call. A Stream
     // given is the log instead of a named file (the recorder's standard output), whatever the
-    // naming says.
+    // naming says. A time-stamped file is always created new, under the next free name.
     TStartResult Start(const TStartOptions& Options, std::unique_ptr<TLogStream> Stream = nullptr);
 
     // One read of up to 42 scans: their rows go to the log as one text while a log runs, and the
-    // last of them becomes LastReading. A failed read is counted for the Stop; failures for a
-    // second in a row and the first read after them are reported in Lines, as are the first scan
-    // of the run whose time stamp cannot be converted (it alone is left out) and the first
-    // failure of the log file. Never throws.
+    // last of them becomes LastReading; with a scan limit, only the scans up to it count. A failed
+    // read is counted for the Stop; failures for a second in a row and the first read after them
+    // are reported in Lines, as are the first scan of the run whose time stamp cannot be
+    // converted (it alone is left out) and the first failure of the log file. Never throws.
     TTickResult Tick(char DecimalSeparator) noexcept;
 
     // Ends the acquisition and asks the writer to finish on its own: it writes everything still
@@ -159,6 +171,12 @@ class TAcquisition {
     // Rows of the current or last run, and how many of them the file holds so far.
     uint64_t RowsProduced() const { return FRowsProduced; }
     uint64_t RowsWritten() const { return FRowsWritten; }
+    // Bytes the file holds so far, header included, as far as the last tick knows.
+    uint64_t BytesWritten() const { return FBytesWritten; }
+    // Reads of the current or last run that the library refused.
+    uint64_t FailedReads() const { return FFailedReads; }
+    // The current or last run has taken as many scans as its limit allows.
+    bool LimitReached() const { return FScanLimit > 0 && FRowsProduced >= FScanLimit; }
     // The device has failed to deliver for SilenceLimit or longer and not recovered yet.
     bool Silent() const { return FSilentReported; }
 
@@ -172,6 +190,7 @@ class TAcquisition {
     // One text handed to the writer: how many rows it holds and the time stamp of its last row.
     struct TQueuedText {
         uint64_t Rows = 0;
+        uint64_t Bytes = 0;
         uint32_t LastTimestamp = 0;
     };
 
@@ -182,12 +201,16 @@ class TAcquisition {
     // Moves the texts that the writer has written whole from the queue into the counts.
     void Settle(uint64_t TextsWritten);
     void CheckWriter(TTickResult& Result);
+    // A write failure that only means the log's reader has left.
+    bool ReaderLeft(const TErrorInfo& Error) const;
     void FinishLog();
 
     const TVordaxLibrary& FLibrary;
     TLogErrorSink FOnWriterError;
     TClock FClock;
     uint32_t FDeviceIndex = 0xFFFFFFFFu;
+    uint64_t FScanLimit = 0;
+    bool FReaderMayLeave = false;
     bool FRunning = false;
     std::string FLogFileName;
     uint64_t FQueuedTexts = 0;
@@ -209,8 +232,10 @@ class TAcquisition {
     uint64_t FTextsSettled = 0;
     uint64_t FRowsProduced = 0;
     uint64_t FRowsWritten = 0;
+    uint64_t FBytesWritten = 0;
     std::optional<uint32_t> FLastTimestampWritten;
     bool FLogFailed = false;
+    bool FReaderGone = false;
 
     // The writer of a stopped run until its file is closed.
     std::unique_ptr<TLogThread> FClosingLog;

@@ -85,7 +85,11 @@ std::vector<std::string> ClosedLines(const TLogOutcome& Outcome, uint32_t Latest
         Lines.push_back("Gave up writing " + Outcome.FileName + ": " +
                         Count(Outcome.RowsDropped, "queued row was", "queued rows were") +
                         " dropped.");
-    if (Outcome.RowsLost == 0) {
+    if (Outcome.ReaderGone) {
+        // The reader took what it wanted: what it was given is the log, nothing was lost.
+        Lines.push_back(Outcome.LastTimestampInFile ? LoggedLine(*Outcome.LastTimestampInFile)
+                                                    : "Logged no rows.");
+    } else if (Outcome.RowsLost == 0) {
         Lines.push_back(LoggedLine(LatestTimestamp));
     } else {
         const std::string Lost = Count(Outcome.RowsLost, "row was", "rows were") + " not saved.";

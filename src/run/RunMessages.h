@@ -22,7 +22,8 @@ std::string StartFailureLine(const TStartResult& Started);
 std::vector<std::string> EndLines(const TStopResult& Stopped);
 // What Stop reports once the log is closed, ending with the "Logged to" line. Without a failure
 // or an abandonment that is exactly "Logged to nµs." with n the latest reading's time stamp;
-// otherwise the lines tell what the file holds and how many rows it lacks.
+// otherwise the lines tell what the file holds and how many rows it lacks. When the log's reader
+// left, the line names the last row it was given ("Logged no rows." when none).
 std::vector<std::string> ClosedLines(const TLogOutcome& Outcome, uint32_t LatestTimestamp);
 // "Logged to nµs."
 std::string LoggedLine(uint32_t Timestamp);

@@ -1,5 +1,6 @@
 #include "DeviceLibrary.h"
 
+#include "Exceptions.h"
 #include "SimulatedDevice.h"
 
 #include <chrono>
@@ -125,6 +126,45 @@ TEST(DeviceLibrary, ReportsALibraryThatCannotBeLoaded) {
         << Library.Problem();
     EXPECT_TRUE(Library.Problem().ends_with("); the built-in simulated device serves instead."))
         << Library.Problem();
+}
+
+// Asked for by path (the recorder's --library), a library that cannot serve is an error that
+// names the path and the problem; nothing falls back to the simulator.
+TEST(DeviceLibrary, ALibraryAskedForByPathLoadsOrRaises) {
+    const TDeviceLibrary Good = LoadDeviceLibraryAt(SIMULATED_LIBRARY_PATH);
+    EXPECT_FALSE(Good.IsSimulated());
+    EXPECT_EQ(Good.Source(), SIMULATED_LIBRARY_PATH);
+
+    const std::string Garbage =
+        testing::TempDir() + "libQuestroviaGarbageAt" + std::to_string(getpid()) + ".so";
+    std::ofstream(Garbage) << "not a shared object\n";
+    struct TCase {
+        std::string Path, Start, End;
+    } Cases[] = {
+        {
+            "/nonexistent/dir/libVORDAX.so",
+            "The device library /nonexistent/dir/libVORDAX.so cannot be loaded (",
+            ").",
+        },
+        // A bare name is a file in the current folder, never one the loader finds elsewhere.
+        {"libc.so.6", "The device library ./libc.so.6 cannot be loaded (", ")."},
+        {Garbage, "The device library " + Garbage + " cannot be loaded (", ")."},
+        {INCOMPLETE_LIBRARY_PATH,
+         std::string("The device library ") + INCOMPLETE_LIBRARY_PATH +
+             " lacks the functions ADC_ReadData and ADC_BulkContinuousEnd.",
+         ""},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Path);
+        try {
+            LoadDeviceLibraryAt(Case.Path);
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& Error) {
+            EXPECT_TRUE(Error.Message().starts_with(Case.Start)) << Error.Message();
+            EXPECT_TRUE(Error.Message().ends_with(Case.End)) << Error.Message();
+        }
+    }
+    std::remove(Garbage.c_str());
 }
 
 TEST(DeviceLibrary, TheSimulatorServesTheWholeCallSequence) {

@@ -131,6 +131,47 @@ TEST_F(AcquisitionTest, CommaDecimalSeparatorReachesHeaderAndRows) {
     EXPECT_EQ(ReadFile(FDir / "comma.csv"), CsvHeader(',') + "2;1,25;-0,5\r\n");
 }
 
+// A limit of 25 scans over reads of 20, a failure, 10 and 3: the file holds exactly the first 25,
+// the reading shows the 25th, and the run says it is done from the read that reached the limit.
+TEST_F(AcquisitionTest, AScanLimitTakesExactlyThatManyScans) {
+    const auto Scans = [](uint32_t First, uint32_t Count) {
+        TScriptedRead Read;
+        for (uint32_t K = First; K < First + Count; ++K)
+            Read.Scans.push_back(Scan(32.0 * K, K, -1.0 * K));
+        return Read;
+    };
+    for (const bool Logged : {true, false}) {
+        SCOPED_TRACE(Logged ? "logged" : "not logged");
+        FLibrary.Reads = {Scans(1, 20), {5, {}}, Scans(21, 10), Scans(31, 3)};
+        TAcquisition Acquisition(FLibrary.Table());
+        TStartOptions Options = Logged ? LoggedTo("limit.csv") : TStartOptions{};
+        Options.ScanLimit = 25;
+        Acquisition.Start(Options);
+        EXPECT_FALSE(Acquisition.Tick('.').LimitReached);
+        EXPECT_FALSE(Acquisition.Tick('.').LimitReached);
+        EXPECT_EQ(Acquisition.FailedReads(), 1u);
+        const TTickResult Reached = Acquisition.Tick('.');
+        EXPECT_TRUE(Reached.LimitReached);
+        EXPECT_EQ(Reached.Scans.size(), 5u);
+        EXPECT_EQ(Acquisition.LastReading.Timestamp, 25u);
+        // Read on regardless, nothing more is taken.
+        const TTickResult After = Acquisition.Tick('.');
+        EXPECT_TRUE(After.LimitReached);
+        EXPECT_TRUE(After.Scans.empty());
+        EXPECT_EQ(Acquisition.LastReading.Timestamp, 25u);
+        StopAndWait(Acquisition);
+        EXPECT_EQ(Acquisition.RowsProduced(), 25u);
+        if (Logged) {
+            std::string Expected = Header;
+            for (uint32_t K = 1; K <= 25; ++K)
+                AppendCsvRow(Expected, K, K, -1.0 * K, '.');
+            EXPECT_EQ(ReadFile(FDir / "limit.csv"), Expected);
+            EXPECT_EQ(Acquisition.RowsWritten(), 25u);
+            EXPECT_EQ(Acquisition.BytesWritten(), Expected.size());
+        }
+    }
+}
+
 TEST_F(AcquisitionTest, DeviceIndexMinusOneReachesTheLibraryUnsigned) {
     TAcquisition Acquisition(FLibrary.Table());
     TStartOptions Options;

@@ -162,6 +162,66 @@ TEST_F(RunFault, DevFullKeepsNoRowAndSaysSo) {
               (std::vector<std::string>{"Logged no rows; 2 rows were not saved."}));
 }
 
+// A log on a pipe whose reader reads the header and the first tick's rows, then leaves (`| head`).
+// Where the caller said the reader may leave, that is the end of the log and no failure; anywhere
+// else it is a failed write like any other.
+struct TReaderLeavesCase {
+    const char* Name;
+    bool ReaderMayLeave;
+    std::vector<std::string> TickLines;
+    std::vector<std::string> ClosedLines;
+};
+
+class ReaderLeaves : public RunFault, public ::testing::WithParamInterface<TReaderLeavesCase> {};
+
+TEST_P(ReaderLeaves, EndsTheLogQuietlyOnlyWhereTheReaderMayLeave) {
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    TAcquisition Acquisition(FLibrary.Table(), [](const TErrorInfo&) {});
+    TStartOptions Options;
+    Options.ReaderMayLeave = GetParam().ReaderMayLeave;
+    FLibrary.Reads = {Scans(1, 2), Scans(3, 3), Scans(6, 1)};
+    Acquisition.Start(Options, std::make_unique<TLogStream>(TAdoptDescriptor{}, Pipe[1], "pipe"));
+
+    EXPECT_TRUE(Acquisition.Tick('.').Lines.empty());
+    const std::string Wanted = Header + "1,0.001,-1\r\n2,0.002,-2\r\n";
+    std::string Read(Wanted.size(), '\0');
+    size_t Got = 0;
+    while (Got < Read.size()) {
+        const ssize_t Count = read(Pipe[0], Read.data() + Got, Read.size() - Got);
+        ASSERT_GT(Count, 0);
+        Got += size_t(Count);
+    }
+    EXPECT_EQ(Read, Wanted);
+    close(Pipe[0]);
+
+    const TTickResult Second = Acquisition.Tick('.');
+    EXPECT_FALSE(Second.ReaderGone);
+    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread->Failure().has_value(); }));
+    const TTickResult Third = Acquisition.Tick('.');
+    EXPECT_EQ(Third.Lines, GetParam().TickLines);
+    EXPECT_EQ(Third.ReaderGone, GetParam().ReaderMayLeave);
+    EXPECT_EQ(Acquisition.BytesWritten(), Wanted.size());
+
+    Acquisition.Stop();
+    ASSERT_TRUE(Acquisition.WaitLogClosed(5s));
+    EXPECT_EQ(Acquisition.LogOutcome().ReaderGone, GetParam().ReaderMayLeave);
+    EXPECT_EQ(Acquisition.LogOutcome().Failure.has_value(), !GetParam().ReaderMayLeave);
+    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
+              GetParam().ClosedLines);
+    EXPECT_EQ(Acquisition.RowsWritten(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderLeaves,
+    ::testing::Values(
+        TReaderLeavesCase{"MayLeave", true, {}, {"Logged to 2\u00B5s."}},
+        TReaderLeavesCase{"MustStay",
+                          false,
+                          {"Log write failed after 2\u00B5s: Broken pipe (pipe)."},
+                          {"Logged to 2\u00B5s; 4 rows were not saved."}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 // The real thing: a process whose files may not grow beyond a limit, as a quota or a full disk
 // makes them. Run in a child, so the limit binds nothing else; the child reports its lines
 // through a pipe and exits.

@@ -1,0 +1,88 @@
+#include "Console.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Characters on the screen, counting each UTF-8 sequence as one.
+size_t Width(const std::string& Text) {
+    size_t Count = 0;
+    for (const char C : Text)
+        if ((static_cast<unsigned char>(C) & 0xC0) != 0x80)
+            ++Count;
+    return Count;
+}
+
+// Text cut to at most Columns characters, never inside a UTF-8 sequence.
+std::string Cut(const std::string& Text, size_t Columns) {
+    size_t Count = 0;
+    for (size_t At = 0; At < Text.size(); ++At) {
+        if ((static_cast<unsigned char>(Text[At]) & 0xC0) == 0x80)
+            continue;
+        if (Count++ == Columns)
+            return Text.substr(0, At);
+    }
+    return Text;
+}
+
+} // namespace
+
+TConsole::TConsole(int Fd, bool ShowProgress, bool Terminal)
+    : FFd(Fd), FShowProgress(ShowProgress), FTerminal(Terminal) {}
+
+TConsole::~TConsole() {
+    if (FDrawnWidth > 0)
+        WriteAll(FFd, "\n");
+}
+
+void TConsole::Line(const std::string& Text) {
+    const std::string Shown = FProgress;
+    ClearProgress();
+    WriteAll(FFd, Text + "\n");
+    if (!Shown.empty())
+        Progress(Shown);
+}
+
+void TConsole::Progress(const std::string& Text) {
+    if (!FShowProgress)
+        return;
+    FProgress = Text;
+    Draw();
+}
+
+void TConsole::ClearProgress() {
+    if (FDrawnWidth > 0)
+        WriteAll(FFd, "\r" + std::string(FDrawnWidth, ' ') + "\r");
+    FDrawnWidth = 0;
+    FProgress.clear();
+}
+
+void TConsole::Draw() {
+    std::string Text = FProgress;
+    if (FTerminal) {
+        // A line longer than the terminal wraps, and \r then returns to its last part only.
+        winsize Size{};
+        if (ioctl(FFd, TIOCGWINSZ, &Size) == 0 && Size.ws_col > 1)
+            Text = Cut(Text, Size.ws_col - 1u);
+    }
+    const size_t Drawn = Width(Text);
+    // Spaces wipe what a longer line before left; no terminal codes, so a file gets plain text.
+    const size_t Padding = FDrawnWidth > Drawn ? FDrawnWidth - Drawn : 0;
+    WriteAll(FFd, "\r" + Text + std::string(Padding, ' '));
+    FDrawnWidth = Drawn;
+}
+
+void WriteAll(int Fd, std::string_view Bytes) noexcept {
+    size_t Done = 0;
+    while (Done < Bytes.size()) {
+        const ssize_t Written = write(Fd, Bytes.data() + Done, Bytes.size() - Done);
+        if (Written > 0)
+            Done += static_cast<size_t>(Written);
+        else if (Written < 0 && errno == EINTR)
+            continue;
+        else
+            return;
+    }
+}

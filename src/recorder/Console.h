@@ -1,0 +1,39 @@
+#pragma once
+
+// The recorder's standard error: message lines, and the one progress line redrawn in place under
+// them. A line always ends up whole on a line of its own; the progress line, when shown, is wiped
+// before a message and drawn again after it. Failed writes (a closed terminal) are ignored: the
+// recording goes on whatever becomes of its messages.
+
+#include <string>
+#include <string_view>
+
+// Writes every byte unless the descriptor refuses (a closed terminal, say), which is ignored.
+void WriteAll(int Fd, std::string_view Bytes) noexcept;
+
+class TConsole {
+  public:
+    // Terminal: Fd is a terminal, whose width the progress line is cut to.
+    TConsole(int Fd, bool ShowProgress, bool Terminal);
+    // Leaves a progress line on the screen as it is, on a line of its own.
+    ~TConsole();
+    TConsole(const TConsole&) = delete;
+    TConsole& operator=(const TConsole&) = delete;
+
+    // One message line (UTF-8, no line end).
+    void Line(const std::string& Text);
+    // Draws the progress line anew; nothing when progress is not shown.
+    void Progress(const std::string& Text);
+    // Wipes the progress line; it comes back with the next Progress.
+    void ClearProgress();
+    bool ShowsProgress() const { return FShowProgress; }
+
+  private:
+    void Draw();
+
+    int FFd;
+    bool FShowProgress;
+    bool FTerminal;
+    std::string FProgress; // the text drawn, empty when none is on the screen
+    size_t FDrawnWidth = 0;
+};

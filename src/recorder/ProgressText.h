@@ -1,0 +1,27 @@
+#pragma once
+
+// The text of the recorder's progress line: elapsed time (with a bar and a percentage towards a
+// -t or -n limit), scans, scans per second, bytes written, failed reads and the latest reading.
+
+#include "Acquisition.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct TProgressState {
+    std::chrono::nanoseconds Elapsed{0};
+    std::optional<std::chrono::nanoseconds> Duration; // -t
+    uint64_t Scans = 0;
+    uint64_t ScanLimit = 0; // -n, 0 for none
+    double ScansPerSecond = 0;
+    std::optional<uint64_t> BytesWritten; // none without a log
+    uint64_t FailedReads = 0;
+    std::optional<TReading> Latest; // none before the first scan
+    char DecimalSeparator = '.';
+};
+
+// e.g. "0:01:05 [######..............]  32%  65000 scans  1000/s  2.2 MiB  0 failed
+// reads  Timestamp: 64999000µs  ADC 0: 0.497V  ADC 1: 4.916V" (on one line).
+std::string ProgressText(const TProgressState& State);

@@ -1,0 +1,39 @@
+#pragma once
+
+// A recording from the command line: the window's run without the window. The same device calls
+// in the same order, a read every 15 ms, the same file bytes and the same lines, printed instead
+// of appended to a list; it ends at a signal, at the end of -t or -n, or when the reader of
+// standard output leaves, always by the Stop path (end call, log drained, file closed).
+
+#include "ExitStatus.h"
+#include "LogNaming.h"
+#include "RecorderOptions.h"
+#include "VordaxApi.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+// Where a recording reads and writes besides its device: the process's own descriptors and locale
+// in the program, a test's in the tests.
+struct TRecorderIO {
+    std::string ProgramName = "questrovia-record"; // leads every error line
+    int Output = STDOUT_FILENO;   // the CSV of "-o -", the device list, help and version
+    int Messages = STDERR_FILENO; // every line of the run, the errors and the progress
+    bool OutputIsTerminal = false;
+    bool MessagesAreTerminal = false;
+    // The decimal symbol for the header, the rows and the readings, asked at the start.
+    std::function<char()> DecimalSeparator = [] { return '.'; };
+    // The local time, for a time-stamped file name.
+    std::function<std::tm()> LocalTime = LocalTimeNow;
+};
+
+// Prints the supported devices on Output, one per line as the window lists them.
+TExitStatus ListDevices(const TVordaxLibrary& Library, const TRecorderIO& IO);
+
+// Records as the options ask until the recording ends, and says how it went. Signals SIGINT,
+// SIGTERM and SIGHUP are caught for the time of the call (one caller at a time). Raises only
+// what it cannot report itself (no pipe for the signals, no memory).
+TExitStatus Record(const TVordaxLibrary& Library, const TRecorderOptions& Options,
+                   const TRecorderIO& IO);

@@ -1,0 +1,250 @@
+// questrovia-record as a user runs it: a child process on the built-in simulated device (or on the
+// same simulator behind --library, when the test must know every scan it delivered), stopped by
+// its limits, by signals and by a reader of its standard output that leaves.
+
+#include "CsvFormat.h"
+#include "SimulatedDevice.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#ifndef RECORDER_PATH
+#error "RECORDER_PATH must name the questrovia-record program"
+#endif
+#ifndef LOGGING_LIBRARY_PATH
+#error "LOGGING_LIBRARY_PATH must name the simulator that logs its calls"
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), {}};
+}
+
+// The header and scans 0 to Count - 1 of a run on the simulator with both ranges ±10V.
+std::string SimulatedLog(uint64_t Count) {
+    std::string Text = CsvHeader('.');
+    for (uint64_t K = 0; K < Count; ++K) {
+        const TScanRecord Scan = TSimulatedDevice::ScanAt(K, 1, 1);
+        AppendCsvRow(Text, TicksToMicroseconds(Scan.Ticks), Scan.Volts0, Scan.Volts1, '.');
+    }
+    return Text;
+}
+
+// Rows in a log: its lines after the header.
+uint64_t RowsIn(const std::string& Log) {
+    const size_t Lines = static_cast<size_t>(std::count(Log.begin(), Log.end(), '\n'));
+    return Lines > 0 ? Lines - 1 : 0;
+}
+
+// The recorder in a directory of its own, its standard output where the test wants it and its
+// standard error on a pipe; killed if still running at the end.
+class TRecorder {
+  public:
+    TRecorder(const fs::path& Dir, const std::vector<std::string>& Args, int Output = -1,
+              const std::vector<std::string>& Environment = {}) {
+        int Errors[2];
+        if (pipe2(Errors, O_CLOEXEC) != 0)
+            return;
+        FPid = fork();
+        if (FPid == 0) {
+            if (chdir(Dir.c_str()) != 0)
+                _exit(126);
+            if (Output >= 0)
+                dup2(Output, STDOUT_FILENO);
+            dup2(Errors[1], STDERR_FILENO);
+            for (const std::string& Setting : Environment)
+                putenv(const_cast<char*>(Setting.c_str()));
+            std::vector<char*> Argv{const_cast<char*>(RECORDER_PATH)};
+            for (const std::string& Arg : Args)
+                Argv.push_back(const_cast<char*>(Arg.c_str()));
+            Argv.push_back(nullptr);
+            execv(RECORDER_PATH, Argv.data());
+            _exit(127);
+        }
+        close(Errors[1]);
+        FErrors = Errors[0];
+    }
+    ~TRecorder() {
+        if (FPid > 0 && !FStatus) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, nullptr, 0);
+        }
+        if (FErrors >= 0)
+            close(FErrors);
+    }
+
+    // Reads standard error until a line equal to Line, or its end; whether the line came.
+    bool WaitForLine(const std::string& Line) {
+        std::string Current;
+        char C;
+        while (read(FErrors, &C, 1) == 1) {
+            FMessages += C;
+            if (C != '\n') {
+                Current += C;
+                continue;
+            }
+            if (Current == Line)
+                return true;
+            Current.clear();
+        }
+        return false;
+    }
+    void Signal(int Number) const { kill(FPid, Number); }
+    // The exit status once the program has ended within Limit; nothing when it was killed by a
+    // signal or is still running. Standard error is read to its end meanwhile.
+    std::optional<int> Wait(std::chrono::milliseconds Limit) {
+        const auto Deadline = std::chrono::steady_clock::now() + Limit;
+        while (!FStatus && std::chrono::steady_clock::now() < Deadline) {
+            int Status = 0;
+            if (waitpid(FPid, &Status, WNOHANG) == FPid)
+                FStatus = Status;
+            else
+                std::this_thread::sleep_for(5ms);
+        }
+        if (!FStatus || !WIFEXITED(*FStatus))
+            return std::nullopt;
+        char Buffer[4096];
+        for (ssize_t Count; (Count = read(FErrors, Buffer, sizeof Buffer)) > 0;)
+            FMessages.append(Buffer, size_t(Count));
+        return WEXITSTATUS(*FStatus);
+    }
+    // Standard error as read so far.
+    const std::string& Messages() const { return FMessages; }
+    bool Started() const { return FPid > 0; }
+
+  private:
+    pid_t FPid = -1;
+    int FErrors = -1;
+    std::string FMessages;
+    std::optional<int> FStatus;
+};
+
+class RecorderProcess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string Template = (fs::path(::testing::TempDir()) / "record-XXXXXX").string();
+        ASSERT_NE(mkdtemp(Template.data()), nullptr);
+        FDir = Template;
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    fs::path FDir;
+};
+
+TEST_F(RecorderProcess, ScansLimitGivesExactlyThatManyConsecutiveRows) {
+    TRecorder Recorder(FDir, {"-n", "2500", "-o", "run.csv"});
+    ASSERT_TRUE(Recorder.Started());
+    EXPECT_EQ(Recorder.Wait(20s), 0) << Recorder.Messages();
+    EXPECT_TRUE(ReadFile(FDir / "run.csv") == SimulatedLog(2500))
+        << "not scans 0 to 2499 of the simulator, each once, in order";
+    EXPECT_TRUE(Recorder.Messages().ends_with("Stopped.\nLogged to 2499000\u00B5s.\n"
+                                              "2500 rows written to run.csv.\n"))
+        << Recorder.Messages();
+}
+
+TEST_F(RecorderProcess, DurationStopsAfterThatLongOfRecording) {
+    const auto Began = std::chrono::steady_clock::now();
+    TRecorder Recorder(FDir, {"-t", "2s", "-o", "run.csv"});
+    EXPECT_EQ(Recorder.Wait(20s), 0) << Recorder.Messages();
+    const auto Took = std::chrono::steady_clock::now() - Began;
+    EXPECT_GE(Took, 2s);
+    const std::string Log = ReadFile(FDir / "run.csv");
+    const uint64_t Rows = RowsIn(Log);
+    // 1,000 scans a second; what accrued after the last read before the end is not read, as at
+    // the window's Stop.
+    EXPECT_GE(Rows, 1900u);
+    EXPECT_LE(Rows, 2050u);
+    EXPECT_TRUE(Log == SimulatedLog(Rows)) << "not consecutive scans from the first";
+}
+
+struct TSignalCase {
+    const char* Name;
+    int Signal;
+};
+
+class RecorderSignal : public RecorderProcess, public ::testing::WithParamInterface<TSignalCase> {};
+
+// Stopped from outside mid-run: the device is told to end, and the file holds every scan it
+// delivered before, in order, whole; exit status 0.
+TEST_P(RecorderSignal, StopsTheRunAndKeepsEveryRowTheDeviceDelivered) {
+    const fs::path Calls = FDir / "calls.log";
+    TRecorder Recorder(FDir, {"--library", LOGGING_LIBRARY_PATH, "-o", "run.csv", "-q"}, -1,
+                       {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string()});
+    ASSERT_TRUE(Recorder.WaitForLine("Started.")) << Recorder.Messages();
+    std::this_thread::sleep_for(300ms);
+    Recorder.Signal(GetParam().Signal);
+    ASSERT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
+
+    std::istringstream Lines(ReadFile(Calls));
+    std::vector<std::string> Names;
+    uint64_t Delivered = 0;
+    for (std::string Line; std::getline(Lines, Line);) {
+        if (Line.starts_with("read ")) {
+            Delivered += std::stoull(Line.substr(5));
+            if (Names.back() != "read")
+                Names.push_back("read");
+        } else {
+            Names.push_back(Line);
+        }
+    }
+    EXPECT_EQ(Names, (std::vector<std::string>{"clear", "config 1 1", "start", "read", "end 0 0"}));
+    EXPECT_GE(Delivered, 200u);
+    EXPECT_TRUE(ReadFile(FDir / "run.csv") == SimulatedLog(Delivered))
+        << "the file is not every delivered scan, in order, whole: " << Delivered << " delivered";
+    EXPECT_TRUE(
+        Recorder.Messages().ends_with(std::to_string(Delivered) + " rows written to run.csv.\n"))
+        << Recorder.Messages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RecorderSignal,
+                         ::testing::Values(TSignalCase{"SIGINT", SIGINT},
+                                           TSignalCase{"SIGTERM", SIGTERM},
+                                           TSignalCase{"SIGHUP", SIGHUP}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// `questrovia-record -o - | head -n 5`: head takes the header and four rows and leaves; the
+// recorder notices at its next write, stops as for a signal, says nothing about the closed output
+// and exits with 0.
+TEST_F(RecorderProcess, StandardOutputIntoHeadEndsCleanly) {
+    int Pipe[2];
+    ASSERT_EQ(pipe2(Pipe, O_CLOEXEC), 0);
+    const auto Began = std::chrono::steady_clock::now();
+    TRecorder Recorder(FDir, {"-o", "-", "-t", "20"}, Pipe[1]);
+    close(Pipe[1]);
+    std::string Head;
+    for (int Lines = 0; Lines < 5;) {
+        char C;
+        ASSERT_EQ(read(Pipe[0], &C, 1), 1);
+        Head += C;
+        Lines += C == '\n';
+    }
+    close(Pipe[0]);
+    EXPECT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
+    EXPECT_LT(std::chrono::steady_clock::now() - Began, 5s) << "did not notice the reader leave";
+    EXPECT_EQ(Head, SimulatedLog(4));
+    const std::string& Messages = Recorder.Messages();
+    EXPECT_NE(Messages.find("\nStopped.\nLogged to "), std::string::npos) << Messages;
+    EXPECT_TRUE(Messages.ends_with(" written to standard output.\n")) << Messages;
+    for (const char* Unwanted : {"pipe", "fail", "rror", "not saved"})
+        EXPECT_EQ(Messages.find(Unwanted), std::string::npos) << Unwanted << " in " << Messages;
+}
+
+} // namespace
