@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 
 // The window's read period.
 constexpr auto TickPeriod = 15ms;
+// Ticks whose rows reach the writer together (see StartOptions).
+constexpr uint32_t TicksPerText = 6;
 // The progress line is redrawn no more often than this.
 constexpr auto ProgressPeriod = 250ms;
 // Scans per second are counted over about this long.
@@ -179,6 +181,9 @@ TStartOptions TRecording::StartOptions(uint32_t Device) const {
     Options.DecimalSeparator = FDecimalSeparator;
     Options.ScanLimit = FOptions.Scans;
     Options.ReaderMayLeave = FOptions.Output == "-";
+    // Nobody watches the file grow tick by tick here: handing rows over every sixth tick (90 ms)
+    // wakes the writer a sixth as often, and a Stop still hands over everything at once.
+    Options.TicksPerText = TicksPerText;
     return Options;
 }
 

@@ -42,6 +42,10 @@ TStartResult TAcquisition::Start(const TStartOptions& Options,
     FDeviceIndex = static_cast<uint32_t>(Options.DeviceIndex);
     FScanLimit = Options.ScanLimit;
     FReaderMayLeave = Options.ReaderMayLeave;
+    FTicksPerText = std::max<uint32_t>(Options.TicksPerText, 1);
+    FPending.clear();
+    FPendingRows = 0;
+    FPendingTicks = 0;
     FFailedReads = 0;
     FLastFailedStatus = 0;
     FSkippedScans = 0;
@@ -167,8 +171,17 @@ void TAcquisition::ReadScans(char DecimalSeparator, TTickResult& Result) {
         for (uint32_t I = 0; I < Good; ++I)
             AppendCsvRow(Rows[I], Timestamps[I], FScanBuffer[I].Volts0, FScanBuffer[I].Volts1,
                          DecimalSeparator);
-        // One text per tick: the writer writes it with one write, so a tick's rows stay together.
-        Queue(ConcatStrings(Rows), Good, Timestamps[Good - 1]);
+        // One text per tick, or per few ticks: the writer writes it with one write, so a tick's
+        // rows stay together.
+        if (FTicksPerText <= 1) {
+            Queue(ConcatStrings(Rows), Good, Timestamps[Good - 1]);
+        } else {
+            FPending += ConcatStrings(Rows);
+            FPendingRows += Good;
+            FPendingTimestamp = Timestamps[Good - 1];
+            if (++FPendingTicks >= FTicksPerText || LimitReached())
+                QueuePending();
+        }
     }
     FAnyScan = true;
     LastReading = {Timestamps[Good - 1], FScanBuffer[Good - 1].Volts0,
@@ -207,6 +220,14 @@ void TAcquisition::Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp
     LogThread->Add(std::move(Text));
     FUnwritten.push_back({Rows, Bytes, LastTimestamp});
     ++FQueuedTexts;
+}
+
+void TAcquisition::QueuePending() {
+    if (FPendingRows > 0 && LogThread && !FLogFailed)
+        Queue(std::move(FPending), FPendingRows, FPendingTimestamp);
+    FPending.clear();
+    FPendingRows = 0;
+    FPendingTicks = 0;
 }
 
 void TAcquisition::Settle(uint64_t TextsWritten) {
@@ -255,6 +276,11 @@ TStopResult TAcquisition::Stop() {
 
     FOutcome = {};
     if (LogThread) {
+        try {
+            QueuePending();
+        } catch (...) {
+            // Rows that cannot be handed over are counted as the rows the file lacks.
+        }
         FOutcome.FileName = FLogFileName;
         // The writer goes on alone: it writes the backlog and then closes the file.
         FClosingLog = std::move(LogThread);

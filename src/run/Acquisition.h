@@ -41,6 +41,10 @@ struct TStartOptions {
     char DecimalSeparator = '.';
     // At most this many scans are taken, 0 for no limit: the log then holds exactly that many rows.
     uint64_t ScanLimit = 0;
+    // How many ticks' rows go to the writer as one text. 1 hands each tick's rows over at once, as
+    // the window does; more wake the writer less often, and rows reach the file up to that many
+    // ticks later (a Stop or the scan limit hands over what is pending at once).
+    uint32_t TicksPerText = 1;
     // The log is a pipe whose reader may leave when it has had enough (standard output into
     // `head`): a write that finds no reader (EPIPE) ends the log quietly, as no failure.
     bool ReaderMayLeave = false;
@@ -198,6 +202,8 @@ class TAcquisition {
     void NoteFailedRead(uint32_t Status, TTickResult& Result);
     void NoteGoodRead(std::optional<uint32_t> FirstTimestamp, TTickResult& Result);
     void Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp);
+    // Hands the rows gathered over several ticks to the writer.
+    void QueuePending();
     // Moves the texts that the writer has written whole from the queue into the counts.
     void Settle(uint64_t TextsWritten);
     void CheckWriter(TTickResult& Result);
@@ -211,6 +217,12 @@ class TAcquisition {
     uint32_t FDeviceIndex = 0xFFFFFFFFu;
     uint64_t FScanLimit = 0;
     bool FReaderMayLeave = false;
+    uint32_t FTicksPerText = 1;
+    // Rows of the last ticks not yet handed over, when several ticks make one text.
+    std::string FPending;
+    uint64_t FPendingRows = 0;
+    uint32_t FPendingTimestamp = 0;
+    uint32_t FPendingTicks = 0;
     bool FRunning = false;
     std::string FLogFileName;
     uint64_t FQueuedTexts = 0;

@@ -3,6 +3,7 @@
 #include "Acquisition.h"
 
 #include "CsvFormat.h"
+#include "RunMessages.h"
 #include "ScriptedLibrary.h"
 
 #include <cmath>
@@ -117,6 +118,28 @@ TEST_F(AcquisitionTest, LoggedRunWritesTheHeaderThenEveryScanInOrderOneTextPerTi
         EXPECT_EQ(Read.Timeout, 0.1);
     }
     EXPECT_EQ(FLibrary.Calls[6].Args, (std::vector<uint64_t>{2, 0}));
+}
+
+TEST_F(AcquisitionTest, RowsOfSeveralTicksGoToTheWriterAsOneTextWithTheSameBytes) {
+    TAcquisition Acquisition(FLibrary.Table());
+    TStartOptions Options = LoggedTo("batched.csv");
+    Options.TicksPerText = 3;
+    std::string Expected = Header;
+    for (uint32_t T = 1; T <= 7; ++T) {
+        FLibrary.Reads.push_back({0, {Scan(32.0 * T, T, -1.0 * T)}});
+        AppendCsvRow(Expected, T, T, -1.0 * T, '.');
+    }
+    FLibrary.Reads.insert(FLibrary.Reads.begin() + 4, TScriptedRead{0, {}});
+    Acquisition.Start(Options);
+    for (int I = 0; I < 8; ++I)
+        Acquisition.Tick('.');
+    // The header, two texts of three ticks with scans, and the seventh tick's row still waiting.
+    EXPECT_EQ(Acquisition.QueuedTexts(), 3u);
+    StopAndWait(Acquisition);
+    EXPECT_EQ(Acquisition.QueuedTexts(), 4u);
+    EXPECT_EQ(ReadFile(FDir / "batched.csv"), Expected);
+    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
+              (std::vector<std::string>{"Logged to 7\u00B5s."}));
 }
 
 TEST_F(AcquisitionTest, CommaDecimalSeparatorReachesHeaderAndRows) {
