@@ -1,0 +1,4 @@
+# Test code is compiled without optimisation whatever the build type: the programs' own libraries
+# keep theirs, the suites build in less than half the time (the GoogleTest tables cost the
+# optimiser dearly), and what a test does is no faster for being optimised.
+add_compile_options(-O0)
