@@ -113,11 +113,11 @@ void TMainForm::CreateControls() {
     StopButton = Make<QPushButton>("StopButton", Panel1, QStringLiteral("St&op"));
     Panel->Place(StopButton, {112, 8, 96, 24}, TAnchorPanel::AnchorRight);
     StopButton->setEnabled(false);
-    TimestampLabel = Make<QLabel>("TimestampLabel", Panel1);
-    ADCLabel0 = Make<QLabel>("ADCLabel0", Panel1);
-    ADCLabel1 = Make<QLabel>("ADCLabel1", Panel1);
+    TimestampLabel = Make<TReadoutLabel>("TimestampLabel", Panel1);
+    ADCLabel0 = Make<TReadoutLabel>("ADCLabel0", Panel1);
+    ADCLabel1 = Make<TReadoutLabel>("ADCLabel1", Panel1);
     int Top = 40;
-    for (QLabel* Label : {TimestampLabel, ADCLabel0, ADCLabel1}) {
+    for (TReadoutLabel* Label : {TimestampLabel, ADCLabel0, ADCLabel1}) {
         Panel->Place(Label, {8, Top, 200, 16},
                      TAnchorPanel::AnchorLeft | TAnchorPanel::AnchorRight);
         Top += 16;

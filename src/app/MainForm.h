@@ -7,6 +7,7 @@
 
 #include "Acquisition.h"
 #include "ErrorReport.h"
+#include "ReadoutLabel.h"
 #include "VordaxApi.h"
 
 #include <QEvent>
@@ -52,9 +53,9 @@ class TMainForm : public QWidget {
     QWidget* Panel1;
     QPushButton* StartButton;
     QPushButton* StopButton;
-    QLabel* TimestampLabel;
-    QLabel* ADCLabel0;
-    QLabel* ADCLabel1;
+    TReadoutLabel* TimestampLabel;
+    TReadoutLabel* ADCLabel0;
+    TReadoutLabel* ADCLabel1;
     QPlainTextEdit* LogMemo;
     QTimer* ReadTime;
 
