@@ -1,14 +1,25 @@
 #include "GlyphText.h"
 
 #include <QTextLayout>
+#include <cmath>
+#include <limits>
 
-TGlyphText::TGlyphText(const QFont& Font) : FFont(Font), FRawFont(QRawFont::fromFont(Font)) {}
+TGlyphText::TGlyphText(const QFont& Font)
+    : FFont(Font), FRawFont(QRawFont::fromFont(Font)),
+      FAsciiKerning(128 * 128, std::numeric_limits<float>::quiet_NaN()) {}
 
-const TGlyphText::TGlyph& TGlyphText::Glyph(QChar Char) {
-    const auto Found = FGlyphs.constFind(Char.unicode());
-    if (Found != FGlyphs.cend())
-        return *Found;
+TGlyphText::TGlyph TGlyphText::Glyph(QChar Char) {
+    const char16_t Code = Char.unicode();
+    TGlyph* Slot = Code < 128 ? &FAscii[Code] : nullptr;
+    if (Slot && Slot->Known)
+        return *Slot;
+    if (!Slot) {
+        const auto Found = FOthers.constFind(Code);
+        if (Found != FOthers.cend())
+            return *Found;
+    }
     TGlyph Glyph;
+    Glyph.Known = true;
     const QList<quint32> Indexes = FRawFont.glyphIndexesForString(QString(Char));
     if (!Indexes.isEmpty()) {
         Glyph.Index = Indexes.front();
@@ -16,45 +27,57 @@ const TGlyphText::TGlyph& TGlyphText::Glyph(QChar Char) {
         if (!Advances.isEmpty())
             Glyph.Advance = Advances.front().x();
     }
-    return *FGlyphs.insert(Char.unicode(), Glyph);
+    if (Slot)
+        *Slot = Glyph;
+    else
+        FOthers.insert(Code, Glyph);
+    return Glyph;
 }
 
-qreal TGlyphText::Kerning(QChar Left, QChar Right) {
-    const quint32 Key = (quint32{Left.unicode()} << 16) | Right.unicode();
-    const auto Found = FKerning.constFind(Key);
-    if (Found != FKerning.cend())
-        return *Found;
+qreal TGlyphText::ShapedKerning(QChar Left, QChar Right) {
     // Where the shaper puts the second glyph, less the first one's own advance.
     QTextLayout Pair(QString(Left) + Right, FFont);
     Pair.beginLayout();
     Pair.createLine();
     Pair.endLayout();
-    qreal Result = 0;
     const QList<QGlyphRun> Runs = Pair.glyphRuns();
-    if (Runs.size() == 1 && Runs.front().positions().size() == 2)
-        Result =
-            Runs.front().positions()[1].x() - Runs.front().positions()[0].x() - Glyph(Left).Advance;
-    return *FKerning.insert(Key, Result);
+    if (Runs.size() != 1 || Runs.front().positions().size() != 2)
+        return 0;
+    return Runs.front().positions()[1].x() - Runs.front().positions()[0].x() - Glyph(Left).Advance;
 }
 
-void TGlyphText::Layout(const QString& Text, QGlyphRun& Run, std::vector<qreal>& Offsets) {
-    FIndexes.resize(Text.size());
-    FPositions.resize(Text.size());
-    Offsets.resize(static_cast<size_t>(Text.size()) + 1);
-    qreal X = 0;
-    for (qsizetype I = 0; I < Text.size(); ++I) {
-        if (I > 0)
-            X += Kerning(Text[I - 1], Text[I]);
-        const TGlyph& G = Glyph(Text[I]);
-        Offsets[static_cast<size_t>(I)] = X;
-        FIndexes[I] = G.Index;
-        FPositions[I] = QPointF(X, 0);
-        X += G.Advance;
+qreal TGlyphText::Kerning(QChar Left, QChar Right) {
+    if (Left.unicode() < 128 && Right.unicode() < 128) {
+        float& Slot = FAsciiKerning[Left.unicode() * 128u + Right.unicode()];
+        if (std::isnan(Slot))
+            Slot = static_cast<float>(ShapedKerning(Left, Right)); // 1/64 px: exact in a float
+        return Slot;
     }
-    Offsets.back() = X;
-    Run.setRawFont(FRawFont);
-    Run.setGlyphIndexes(FIndexes);
-    Run.setPositions(FPositions);
+    const quint32 Key = (quint32{Left.unicode()} << 16) | Right.unicode();
+    const auto Found = FOtherKerning.constFind(Key);
+    if (Found != FOtherKerning.cend())
+        return *Found;
+    return *FOtherKerning.insert(Key, ShapedKerning(Left, Right));
+}
+
+void TGlyphText::Layout(const QString& Text, qsizetype Keep) {
+    const size_t Size = static_cast<size_t>(Text.size());
+    size_t From =
+        std::min({static_cast<size_t>(std::max<qsizetype>(Keep, 0)), Size, FIndexes.size()});
+    FIndexes.resize(Size);
+    FOffsets.resize(Size + 1);
+    for (size_t I = From; I < Size; ++I) {
+        const QChar Char = Text[static_cast<qsizetype>(I)];
+        qreal X = 0;
+        if (I > 0) {
+            // The pen moves past the character before, and its pair with this one.
+            const QChar Before = Text[static_cast<qsizetype>(I) - 1];
+            X = FOffsets[I - 1] + Glyph(Before).Advance + Kerning(Before, Char);
+        }
+        FOffsets[I] = X;
+        FIndexes[I] = Glyph(Char).Index;
+    }
+    FOffsets[Size] = Size == 0 ? 0 : FOffsets[Size - 1] + Glyph(Text[Text.size() - 1]).Advance;
 }
 
 qreal TGlyphText::Width(const QString& Text) {

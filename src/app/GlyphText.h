@@ -6,35 +6,64 @@
 // also taken once from the shaper, so a line comes out where a label would put it, glyph for
 // glyph.
 
+#include <QFont>
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
 #include <QString>
+#include <array>
 #include <vector>
 
 class TGlyphText {
   public:
     explicit TGlyphText(const QFont& Font = QFont());
 
-    // Lays Text out from the pen position 0 on the baseline 0; Offsets receives the pen position
-    // before each character and, last, the width of the whole text.
-    void Layout(const QString& Text, QGlyphRun& Run, std::vector<qreal>& Offsets);
-    qreal Width(const QString& Text);
+    // Lays Text out from the pen position 0 on the baseline 0: the glyph of each character and
+    // the pen position before it, and last the width of the whole text. The first Keep
+    // characters are taken to be those of the text laid out before, and kept as they are.
+    void Layout(const QString& Text, qsizetype Keep = 0);
+    qsizetype Size() const { return static_cast<qsizetype>(FIndexes.size()); }
+    // The pen position before character Index; Offset(Size()) is the width.
+    qreal Offset(qsizetype Index) const { return FOffsets[static_cast<size_t>(Index)]; }
+    quint32 GlyphIndex(qsizetype Index) const { return FIndexes[static_cast<size_t>(Index)]; }
+    // A run of the glyphs for which Take(index) holds, for drawing only part of a line.
+    template <class TTake> void Run(TTake Take, QGlyphRun& Run);
 
-    const QRawFont& RawFont() const { return FRawFont; }
+    qreal Width(const QString& Text);
 
   private:
     struct TGlyph {
         quint32 Index = 0;
         qreal Advance = 0;
+        bool Known = false;
     };
-    const TGlyph& Glyph(QChar Char);
+    TGlyph Glyph(QChar Char);
     qreal Kerning(QChar Left, QChar Right);
+    qreal ShapedKerning(QChar Left, QChar Right);
 
     QFont FFont;
     QRawFont FRawFont;
-    QHash<char16_t, TGlyph> FGlyphs;
-    QHash<quint32, qreal> FKerning;
-    QList<quint32> FIndexes;
-    QList<QPointF> FPositions;
+    // Printable ASCII at hand, anything else in a hash.
+    std::array<TGlyph, 128> FAscii{};
+    QHash<char16_t, TGlyph> FOthers;
+    std::vector<float> FAsciiKerning; // 128 × 128, NaN until known
+    QHash<quint32, qreal> FOtherKerning;
+
+    std::vector<quint32> FIndexes;
+    std::vector<qreal> FOffsets;
+    QList<quint32> FRunIndexes;
+    QList<QPointF> FRunPositions;
 };
+
+template <class TTake> void TGlyphText::Run(TTake Take, QGlyphRun& Run) {
+    FRunIndexes.clear();
+    FRunPositions.clear();
+    for (qsizetype I = 0; I < Size(); ++I)
+        if (Take(I)) {
+            FRunIndexes.append(GlyphIndex(I));
+            FRunPositions.append(QPointF(Offset(I), 0));
+        }
+    Run.setRawFont(FRawFont);
+    Run.setGlyphIndexes(FRunIndexes);
+    Run.setPositions(FRunPositions);
+}

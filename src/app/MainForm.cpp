@@ -113,9 +113,12 @@ void TMainForm::CreateControls() {
     StopButton = Make<QPushButton>("StopButton", Panel1, QStringLiteral("St&op"));
     Panel->Place(StopButton, {112, 8, 96, 24}, TAnchorPanel::AnchorRight);
     StopButton->setEnabled(false);
-    TimestampLabel = Make<TReadoutLabel>("TimestampLabel", Panel1);
-    ADCLabel0 = Make<TReadoutLabel>("ADCLabel0", Panel1);
-    ADCLabel1 = Make<TReadoutLabel>("ADCLabel1", Panel1);
+    // One widget beneath the three lines draws them all.
+    auto* Readout = Make<TReadout>("Readout", Panel1, 16);
+    Panel->Place(Readout, {8, 40, 200, 48}, TAnchorPanel::AnchorLeft | TAnchorPanel::AnchorRight);
+    TimestampLabel = Make<TReadoutLabel>("TimestampLabel", Panel1, *Readout, 0);
+    ADCLabel0 = Make<TReadoutLabel>("ADCLabel0", Panel1, *Readout, 1);
+    ADCLabel1 = Make<TReadoutLabel>("ADCLabel1", Panel1, *Readout, 2);
     int Top = 40;
     for (TReadoutLabel* Label : {TimestampLabel, ADCLabel0, ADCLabel1}) {
         Panel->Place(Label, {8, Top, 200, 16},

@@ -1,40 +1,63 @@
 #pragma once
 
-// One line of the live reading (TimestampLabel, ADCLabel0, ADCLabel1): shown like a plain label,
-// left-aligned and centred in its height in the window's font, but much cheaper to redraw. The
-// reading changes some sixty times a second during a run, and a label that lays out and shapes
-// its text each time, and has its parents paint the background under it, cost most of the
-// program's CPU time. This one paints its own background, draws from glyphs it looked up once,
-// and repaints only from the first character that changed.
+// The live reading: three lines (TimestampLabel, ADCLabel0, ADCLabel1) that look like plain
+// labels, left-aligned and centred in their height in the window's font, but cost far less to
+// redraw. The reading changes some sixty times a second during a run, and three labels that each
+// laid out and shaped their whole text, had their parents paint the background beneath them and
+// were painted one by one, cost most of the program's CPU time.
+//
+// Each line stays a widget of its own, with its name, place, text() and setText(), but draws
+// nothing: one TReadout beneath them draws all three in a single pass, on its own background,
+// from glyphs looked up once (kerning included, so the pixels are those a label would draw), and
+// repaints only the characters that changed.
 
 #include "GlyphText.h"
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
-#include <vector>
 
-class TReadoutLabel : public QWidget {
+class TReadout : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TReadoutLabel(QWidget* Parent = nullptr);
+    static constexpr int LineCount = 3;
 
-    QString text() const { return FText; }
-    void setText(const QString& Text);
+    // Line I takes the band of LineHeight pixels from I × LineHeight down.
+    TReadout(int LineHeight, QWidget* Parent = nullptr);
+
+    void SetLine(int Line, const QString& Text);
+    const QString& Line(int Line) const { return FLines[static_cast<size_t>(Line)].Text; }
 
   protected:
     void paintEvent(QPaintEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
   private:
-    // Lays FText out for the current font, when it changed.
-    void Layout();
-    qreal Baseline() const;
+    struct TLine {
+        QString Text;
+        std::unique_ptr<TGlyphText> Glyphs;
+    };
+    TGlyphText& Glyphs(TLine& Line);
+    qreal Baseline(int Line) const;
 
-    QString FText;
-    std::unique_ptr<TGlyphText> FGlyphs;
+    int FLineHeight;
+    std::array<TLine, LineCount> FLines;
     QGlyphRun FRun;
-    std::vector<qreal> FOffsets;
-    bool FLaidOut = false;
+};
+
+// One line of the reading: where it is, its name and its text. The TReadout draws it.
+class TReadoutLabel : public QWidget {
+    Q_OBJECT
+
+  public:
+    TReadoutLabel(TReadout& Readout, int Line, QWidget* Parent = nullptr);
+
+    QString text() const { return FReadout.Line(FLine); }
+    void setText(const QString& Text);
+
+  private:
+    TReadout& FReadout;
+    int FLine;
 };
