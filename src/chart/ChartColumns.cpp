@@ -25,7 +25,7 @@ int64_t TColumnGrid::StartOf(int64_t Column) const {
 }
 
 void ComputeColumns(const TChartTrace& Trace, const TColumnGrid& Grid, int64_t FirstColumn,
-                    std::span<TChartColumn> Out) {
+                    std::span<TChartColumn> Out, int64_t Until) {
     for (TChartColumn& Column : Out)
         Column = TChartColumn{};
     if (Out.empty() || Trace.Empty())
@@ -44,7 +44,8 @@ void ComputeColumns(const TChartTrace& Trace, const TColumnGrid& Grid, int64_t F
         }
     }
 
-    const size_t Size = Trace.Size();
+    const size_t Size =
+        Until == std::numeric_limits<int64_t>::max() ? Trace.Size() : Trace.LowerBound(Until + 1);
     for (size_t I = 0; I < Out.size() && Index < Size; ++I) {
         const int64_t Column = FirstColumn + static_cast<int64_t>(I);
         const int64_t End = Grid.StartOf(Column + 1);

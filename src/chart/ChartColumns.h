@@ -8,6 +8,7 @@
 #include "ChartTrace.h"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 // Absolute column K holds the chart times T with floor(T * Width / Span) == K: Width columns
@@ -42,7 +43,9 @@ struct TChartColumn {
     TColumnEnvelope Channels[2];
 };
 
-// Fills Out[i] with absolute column FirstColumn + i, from the scans the trace holds. Costs one
-// binary search, then the scans of those columns.
+// Fills Out[i] with absolute column FirstColumn + i, from the scans the trace holds up to chart
+// time Until (a paused chart leaves out what came later). Costs one binary search, then the scans
+// of those columns.
 void ComputeColumns(const TChartTrace& Trace, const TColumnGrid& Grid, int64_t FirstColumn,
-                    std::span<TChartColumn> Out);
+                    std::span<TChartColumn> Out,
+                    int64_t Until = std::numeric_limits<int64_t>::max());

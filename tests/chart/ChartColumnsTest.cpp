@@ -238,4 +238,24 @@ TEST(ChartColumns, ASpikeOfOneScanAndAGapShowAtEverySpan) {
     }
 }
 
+TEST(ChartColumns, APausedChartLeavesOutTheScansAfterItsTime) {
+    // What a trace shows up to a time is what a trace that stopped there would show.
+    const std::vector<TScanRecord> Scans =
+        Regular(3000, [](int I, int C) { return std::sin(I * 0.013 + C) * (I % 97 == 0 ? 3 : 1); });
+    TChartTrace Whole, Stopped;
+    Whole.Append(Scans);
+    Stopped.Append(std::span(Scans).first(1777));
+    const TColumnGrid Grid = ::Grid(1, 123);
+    const int64_t Until = Stopped.NewestTime();
+    // Up to the column after the cut, which the later scans would fill.
+    const int64_t Last = Grid.ColumnOf(Until) + 1;
+    std::vector<TChartColumn> Got(123), Want(123);
+    ComputeColumns(Whole, Grid, Last - 122, Got, Until);
+    ComputeColumns(Stopped, Grid, Last - 122, Want);
+    for (size_t I = 0; I < Got.size(); ++I)
+        for (int C = 0; C < 2; ++C)
+            ExpectSame(Got[I].Channels[C], Want[I].Channels[C],
+                       Last - 122 + static_cast<int64_t>(I), C);
+}
+
 } // namespace
