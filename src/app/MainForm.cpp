@@ -137,7 +137,7 @@ void TMainForm::CreateControls() {
     ReadTime->setInterval(15);
     ReadTime->setTimerType(Qt::PreciseTimer);
 
-    auto* Stack = new QVBoxLayout(this);
+    auto* Stack = new QVBoxLayout;
     Stack->setContentsMargins(0, 0, 0, 0);
     Stack->setSpacing(0);
     for (QWidget* Top :
@@ -147,6 +147,7 @@ void TMainForm::CreateControls() {
         Stack->addWidget(Top);
     }
     Stack->addWidget(LogMemo, 1);
+    CreateMenuAndChart(Stack);
 
     SetTabOrder();
     StartButton->setFocus();
@@ -157,7 +158,7 @@ void TMainForm::CreateControls() {
     // textEdited, unlike textChanged, leaves out the text the program sets.
     connect(GivenNameEdit, &QLineEdit::textEdited, this, &TMainForm::GivenNameEditChange);
 
-    resize(ClientWidth, ClientHeight);
+    ResizeClient(QSize(ClientWidth, ClientHeight));
     if (const QScreen* Screen = screen())
         move(Screen->availableGeometry().center() - rect().center());
 }

@@ -56,6 +56,7 @@ void TMainForm::StartButtonClick() {
 
         // A file that cannot be created raises here, before any device call; the window stays idle.
         const TStartResult Started = FAcquisition->Start(Options);
+        NoteStart(Started);
         if (Started.Failure != TStartFailure::None) {
             Append(LogMemo, StartFailureLine(Started));
             return;
@@ -95,10 +96,13 @@ void TMainForm::StopButtonClick() {
 
 void TMainForm::ReadTimeTimer() {
     RunGuarded(FReport, [this] {
-        if (FAcquisition->Tick(DecimalSeparator()).Read) {
+        const TTickResult Ticked = FAcquisition->Tick(DecimalSeparator());
+        if (Ticked.Read) {
             // The labels are redrawn once this tick has returned, never inside it.
             QCoreApplication::postEvent(this, new QEvent(WM_SHOWREADINGS));
         }
+        // The rows are queued by now; the chart sees the same scans, with no further device call.
+        FeedChart(Ticked.Scans);
     });
 }
 

@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     if (!Library.Problem().empty())
         Report.Report({"Exception", Library.Problem()});
     TMainForm MainForm(Library.Table(), Report);
+    MainForm.DeviceLibrarySource = Library.Source();
     MainForm.show();
     return Application.exec();
 }
