@@ -169,6 +169,8 @@ void TChartRenderer::Relayout() {
         FGrid = Grid;
         FRing = QImage(FRingWidth, FRingHeight, QImage::Format_RGB32);
         FColumns.assign(static_cast<size_t>(FRingWidth), TChartColumn{});
+        FReach.assign(static_cast<size_t>(FRingWidth), {std::numeric_limits<float>::infinity(),
+                                                        -std::numeric_limits<float>::infinity()});
         FColumnsDirty = true;
     }
     FRingDirty = true;
@@ -178,15 +180,22 @@ void TChartRenderer::Relayout() {
     FGridColor = Mix(FPlotColor, FTextColor, 0.12);
     FTimeGridColor = FTextColor;
     FTimeGridColor.setAlphaF(0.12f);
+    // What the grid's colour makes of each level of each colour channel.
+    const int Alpha = FTimeGridColor.alpha();
+    const int Tint[3] = {FTimeGridColor.red(), FTimeGridColor.green(), FTimeGridColor.blue()};
+    for (int Channel = 0; Channel < 3; ++Channel)
+        for (int Level = 0; Level < 256; ++Level)
+            FTint[Channel][Level] =
+                static_cast<uint8_t>((Level * (255 - Alpha) + Tint[Channel] * Alpha + 127) / 255);
     FStrip.assign(static_cast<size_t>(FRingHeight), FPlotColor.rgb());
     for (const double Volts : GridValues(FScale, FVoltStep))
         FStrip[static_cast<size_t>(Row(static_cast<float>(Volts)))] = FGridColor.rgb();
 
-    const double TimeStep =
-        NiceStep(FSpanSeconds, std::max(2, FPlotRect.width() / MinTimeGridSpacing));
+    FTimeStep = NiceStep(FSpanSeconds, std::max(2, FPlotRect.width() / MinTimeGridSpacing));
     FTimeGridX.clear();
-    for (double Seconds = 0; Seconds <= FSpanSeconds * (1 + 1e-9); Seconds += TimeStep)
-        FTimeGridX.push_back(FRingWidth - 1 - std::lround(Seconds / FSpanSeconds * FRingWidth));
+    for (int I = 0; I * FTimeStep <= FSpanSeconds * (1 + 1e-9); ++I)
+        if (const long X = TimeGridColumn(I * FTimeStep); X >= 0)
+            FTimeGridX.push_back(static_cast<qreal>(X));
 
     // The legend: a swatch and the name of each channel, then its latest value.
     const qreal ValueWidth = Metrics.horizontalAdvance(QStringLiteral("-10.000V")) + 2 * Gap;
@@ -201,6 +210,11 @@ void TChartRenderer::Relayout() {
     if (!FGlyphs)
         FGlyphs = std::make_unique<TGlyphText>(FFont);
     FLayoutDirty = false;
+}
+
+long TChartRenderer::TimeGridColumn(double Seconds) const {
+    // Counted from the right edge, where the newest scan is: -1 for the span's far end.
+    return FRingWidth - 1 - std::lround(Seconds / FSpanSeconds * FRingWidth);
 }
 
 QRect TChartRenderer::LegendValueRect(int Channel) const {
@@ -244,13 +258,13 @@ void TChartRenderer::DrawBackground() {
                                  Y + (Metrics.ascent() - Metrics.descent()) / 2),
                          Label);
     }
-    const double TimeStep =
-        NiceStep(FSpanSeconds, std::max(2, FPlotRect.width() / MinTimeGridSpacing));
-    for (size_t I = 0; I < FTimeGridX.size(); ++I) {
-        const qreal GridX = FPlotRect.left() + (FTimeGridX[I] + 0.5) / Ratio;
+    for (int I = 0; I * FTimeStep <= FSpanSeconds * (1 + 1e-9); ++I) {
+        // The tick of the span's far end sits on the plot's left edge.
+        const long X = std::max(0L, TimeGridColumn(I * FTimeStep));
+        const qreal GridX = FPlotRect.left() + (X + 0.5) / Ratio;
         const qreal Top = FPlotRect.bottom() + 1;
         Painter.drawLine(QPointF(GridX, Top), QPointF(GridX, Top + TickLength));
-        const QString Label = SecondsLabel(static_cast<double>(I) * TimeStep, TimeStep);
+        const QString Label = SecondsLabel(I * FTimeStep, FTimeStep);
         const qreal Width = Metrics.horizontalAdvance(Label);
         const qreal LabelX = std::clamp(GridX - Width / 2, 0.0, FSize.width() - Width);
         Painter.drawText(QPointF(LabelX, Top + TickLength + Gap / 2 + Metrics.ascent()), Label);
@@ -260,8 +274,18 @@ void TChartRenderer::DrawBackground() {
 void TChartRenderer::ComputeRange(const TChartTrace& Trace, int64_t First, int64_t Last) {
     FComputed.resize(static_cast<size_t>(Last - First + 1));
     ComputeColumns(Trace, FGrid, First, FComputed, FUntil);
-    for (int64_t K = First; K <= Last; ++K)
-        Cached(K) = FComputed[static_cast<size_t>(K - First)];
+    for (int64_t K = First; K <= Last; ++K) {
+        const TChartColumn& Column = FComputed[static_cast<size_t>(K - First)];
+        Cached(K) = Column;
+        // The voltages the column's strokes reach, joins included.
+        float Low = std::numeric_limits<float>::infinity(), High = -Low;
+        for (const TColumnEnvelope& Envelope : Column.Channels)
+            if (Envelope.Count > 0) {
+                Low = std::min({Low, Envelope.Min, Envelope.Joined ? Envelope.JoinValue : Low});
+                High = std::max({High, Envelope.Max, Envelope.Joined ? Envelope.JoinValue : High});
+            }
+        FReach[static_cast<size_t>(RingX(K))] = {Low, High};
+    }
 }
 
 void TChartRenderer::ClearColumn(int64_t Column) {
@@ -319,6 +343,18 @@ void TChartRenderer::DrawRange(int64_t First, int64_t Last) {
             DrawColumn(K, Channel, First, Last);
 }
 
+std::pair<int, int> TChartRenderer::TracedRows() const {
+    // Found in volts, then made rows: a higher voltage is a higher row (a smaller number).
+    float Low = std::numeric_limits<float>::infinity(), High = -Low;
+    for (const auto& [ColumnLow, ColumnHigh] : FReach) {
+        Low = std::min(Low, ColumnLow);
+        High = std::max(High, ColumnHigh);
+    }
+    if (!(Low <= High))
+        return {FRingHeight, -1};
+    return {Row(High), Row(Low)};
+}
+
 bool TChartRenderer::Refit() {
     float Min = std::numeric_limits<float>::infinity(), Max = -Min;
     for (const TChartColumn& Column : FColumns)
@@ -372,16 +408,27 @@ QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime,
         if (FColumnsDirty)
             ComputeRange(Trace, FRightColumn - FRingWidth + 1, FRightColumn);
     }
+    const auto [OldTop, OldBottom] = FTracedRows;
     if (FColumnsDirty || FRingDirty) {
         DrawRange(FRightColumn - FRingWidth + 1, FRightColumn);
+        FTracedRows = TracedRows();
         Changed += FPlotRect;
     } else {
         DrawRange(Previous, NewRight);
-        if (NewRight != Previous)
-            Changed += FPlotRect; // everything moved left
-        else
+        FTracedRows = TracedRows();
+        if (NewRight != Previous) {
+            // Everything moved left; but rows that hold no trace before or after hold only the
+            // background and the voltage grid, the same in every column, and stay as they are.
+            const int Top = std::min(OldTop, FTracedRows.first);
+            const int Bottom = std::max(OldBottom, FTracedRows.second);
+            if (Top <= Bottom)
+                Changed += QRectF(FPlotRect.left(), FPlotRect.top() + Top / FDevicePixelRatio,
+                                  FPlotRect.width(), (Bottom - Top + 1) / FDevicePixelRatio)
+                               .toAlignedRect();
+        } else {
             Changed +=
                 QRectF(ColumnX(NewRight), FPlotRect.top(), 1, FPlotRect.height()).toAlignedRect();
+        }
     }
     FColumnsDirty = FRingDirty = false;
     FDrawn = true;
@@ -399,22 +446,59 @@ QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime,
     return Changed;
 }
 
-void TChartRenderer::Paint(QPainter& Painter, const QRect& Exposed) const {
+void TChartRenderer::Paint(QPainter& Painter, const QRect& Exposed) {
     if (FBackground.isNull())
         return;
     const qreal Ratio = FDevicePixelRatio;
     const QRect Area = Exposed & QRect(QPoint(0, 0), FSize);
+    const bool Plot = Area.intersects(FPlotRect);
+    if (Plot)
+        TintTimeGrid(true, Area);
     // In bands of fewer rows than Qt's raster engine hands to its thread pool: for pictures this
     // size, waking the pool's threads for every blit costs more than the copying itself.
     const int BandRows = std::max(1, static_cast<int>(MaxBandRows / Ratio));
     for (int Top = Area.top(); Top <= Area.bottom(); Top += BandRows)
         PaintBand(Painter, Area & QRect(Area.left(), Top, Area.width(), BandRows));
+    if (Plot)
+        TintTimeGrid(false, Area);
 
     Painter.setPen(FTextColor);
     for (int Channel = 0; Channel < 2; ++Channel)
         if (Area.intersects(LegendValueRect(Channel)) && !FLegendTexts[Channel].isEmpty())
             Painter.drawGlyphRun(QPointF(FLegendValueX[Channel], FLegendBaseline),
                                  FLegendRuns[Channel]);
+}
+
+void TChartRenderer::TintTimeGrid(bool On, const QRect& Area) {
+    // The grid stays where it is on screen while the ring turns beneath it, so it is laid into
+    // whichever columns are under it at the moment of painting, and taken out afterwards; only
+    // where it is painted.
+    const qreal Ratio = FDevicePixelRatio;
+    const int FromRow = std::max(0, static_cast<int>((Area.top() - FPlotRect.top()) * Ratio));
+    const int ToRow = std::min(
+        FRingHeight, static_cast<int>(std::ceil((Area.bottom() + 1 - FPlotRect.top()) * Ratio)));
+    if (FromRow >= ToRow)
+        return;
+    QRgb* Bits = reinterpret_cast<QRgb*>(FRing.bits());
+    const qsizetype Stride = FRing.bytesPerLine() / 4;
+    FUntinted.resize(FTimeGridX.size() * static_cast<size_t>(FRingHeight));
+    for (size_t Line = 0; Line < FTimeGridX.size(); ++Line) {
+        const qreal ScreenX = FPlotRect.left() + FTimeGridX[Line] / Ratio;
+        if (ScreenX < Area.left() || ScreenX >= Area.right() + 1)
+            continue;
+        const int X = RingX(FRightColumn - FRingWidth + 1 + static_cast<int64_t>(FTimeGridX[Line]));
+        QRgb* Saved = FUntinted.data() + Line * static_cast<size_t>(FRingHeight);
+        for (int Y = FromRow; Y < ToRow; ++Y) {
+            QRgb& Pixel = Bits[Y * Stride + X];
+            if (On) {
+                Saved[Y] = Pixel;
+                Pixel =
+                    qRgb(FTint[0][qRed(Pixel)], FTint[1][qGreen(Pixel)], FTint[2][qBlue(Pixel)]);
+            } else {
+                Pixel = Saved[Y];
+            }
+        }
+    }
 }
 
 void TChartRenderer::PaintBand(QPainter& Painter, const QRect& Band) const {
@@ -454,12 +538,4 @@ void TChartRenderer::PaintBand(QPainter& Painter, const QRect& Band) const {
     const qreal Wrap = FRingWidth - Split; // plot column where the ring starts over
     Piece(First, std::min(Last, Wrap), Split + First);
     Piece(std::max(First, Wrap), Last, std::max(First, Wrap) - Wrap);
-
-    // The time grid over the traces, faint enough not to hide them; a filled column of one
-    // device pixel costs far less than a stroked line.
-    for (const qreal X : FTimeGridX) {
-        const qreal LineX = FPlotRect.left() + X / Ratio;
-        if (LineX >= Plot.left() && LineX < Plot.right() + 1)
-            Painter.fillRect(QRectF(LineX, Plot.top(), 1 / Ratio, Plot.height()), FTimeGridColor);
-    }
 }

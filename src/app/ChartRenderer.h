@@ -19,8 +19,10 @@
 #include <QImage>
 #include <QPalette>
 #include <QRegion>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -53,7 +55,7 @@ class TChartRenderer {
     QRegion Advance(const TChartTrace& Trace, int64_t RightTime,
                     const std::optional<TScanRecord>& Latest);
     // Paints the picture as of the last Advance; the painter clips to what needs painting.
-    void Paint(QPainter& Painter, const QRect& Exposed) const;
+    void Paint(QPainter& Painter, const QRect& Exposed);
 
     // Where things are, for the view and for tests: the plot area, the x of an absolute column
     // (in the widget's coordinates), the y of a voltage, the current scale and grid.
@@ -70,6 +72,9 @@ class TChartRenderer {
     static constexpr int MaxBandRows = 64;
 
     void PaintBand(QPainter& Painter, const QRect& Band) const;
+    // Lays the time grid into the ring's columns that are at its places in Area now, or takes it
+    // out again: the ring then goes to the screen in plain copies.
+    void TintTimeGrid(bool On, const QRect& Area);
     void Relayout();
     void DrawBackground();
     void ComputeRange(const TChartTrace& Trace, int64_t First, int64_t Last);
@@ -79,11 +84,17 @@ class TChartRenderer {
                   int64_t ClipFirst, int64_t ClipLast);
     void ClearColumn(int64_t Column);
     bool Refit();
+    // The rows of the ring that the traces on screen reach, top first; empty (top below bottom)
+    // when there are none.
+    std::pair<int, int> TracedRows() const;
     int Row(float Volts) const;
     int RingX(int64_t Column) const;
     TChartColumn& Cached(int64_t Column) { return FColumns[static_cast<size_t>(RingX(Column))]; }
     QString LegendValue(double Volts) const;
     QRect LegendValueRect(int Channel) const;
+    // The ring column, from the plot's left edge, of the time that many seconds before the
+    // newest scan.
+    long TimeGridColumn(double Seconds) const;
     QString VoltsLabel(double Volts, double Step) const;
     QString SecondsLabel(double Seconds, double Step) const;
 
@@ -108,7 +119,10 @@ class TChartRenderer {
     TColumnGrid FGrid;
     TVoltScale FScale;
     double FVoltStep = 5;
+    double FTimeStep = 1;          // seconds between time grid lines
     std::vector<qreal> FTimeGridX; // device x within the plot of each time grid line
+    std::vector<QRgb> FUntinted;   // the ring's columns under the time grid while it is laid in
+    uint8_t FTint[3][256] = {};    // red, green, blue levels under the time grid
     QRect FLegendRect;
     qreal FLegendValueX[2] = {0, 0};
     qreal FLegendValueWidth = 0;
@@ -118,11 +132,13 @@ class TChartRenderer {
     // Pictures.
     QImage FBackground;
     QImage FRing;
-    std::vector<QRgb> FStrip;            // an empty column: plot colour with the horizontal grid
-    std::vector<TChartColumn> FColumns;  // by ring slot
-    std::vector<TChartColumn> FComputed; // columns in order, as ComputeColumns fills them
+    std::vector<QRgb> FStrip;           // an empty column: plot colour with the horizontal grid
+    std::vector<TChartColumn> FColumns; // by ring slot
+    std::vector<std::pair<float, float>> FReach; // by ring slot: the volts its strokes reach
+    std::vector<TChartColumn> FComputed;         // columns in order, as ComputeColumns fills them
     int64_t FRightColumn = 0;
     int64_t FUntil = 0; // the scans after this chart time are not drawn
+    std::pair<int, int> FTracedRows{0, -1};
     bool FDrawn = false;
     QString FLegendTexts[2];
     QGlyphRun FLegendRuns[2];

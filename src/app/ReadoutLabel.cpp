@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -42,12 +43,12 @@ void TReadout::SetLine(int Index, const QString& Text) {
     Line.Text = Text;
     Glyphs.Layout(Text, Same);
 
-    // Only the glyphs that differ, or moved, are repainted.
-    const int Top = Index * FLineHeight;
-    QRegion Changed;
-    const auto Cell = [&](qreal Left, qreal Right) {
-        const int X = static_cast<int>(std::floor(Left - Fringe));
-        Changed += QRect(X, Top, static_cast<int>(std::ceil(Right + Fringe)) - X, FLineHeight);
+    // Only the glyphs that differ, or moved, are repainted: the stretch from the first of them
+    // to the last.
+    qreal Left = std::numeric_limits<qreal>::max(), Right = std::numeric_limits<qreal>::lowest();
+    const auto Cell = [&](qreal From, qreal To) {
+        Left = std::min(Left, From);
+        Right = std::max(Right, To);
     };
     const qsizetype OldSize = Same + static_cast<qsizetype>(Old.size()) - 1;
     for (qsizetype I = Same; I < std::max(OldSize, Glyphs.Size()); ++I) {
@@ -61,7 +62,10 @@ void TReadout::SetLine(int Index, const QString& Text) {
         if (InNew)
             Cell(Glyphs.Offset(I), Glyphs.Offset(I + 1));
     }
-    update(Changed);
+    if (Left > Right)
+        return;
+    const int X = static_cast<int>(std::floor(Left - Fringe));
+    update(X, Index * FLineHeight, static_cast<int>(std::ceil(Right + Fringe)) - X, FLineHeight);
 }
 
 qreal TReadout::Baseline(int Line) const {
@@ -90,16 +94,21 @@ void TReadout::paintEvent(QPaintEvent* Event) {
                                                           : QPalette::Inactive;
     Painter.setPen(palette().color(Group, QPalette::WindowText));
     for (int Index = 0; Index < LineCount; ++Index) {
+        // What is repainted of this line, from left to right.
         const QRect Band(0, Index * FLineHeight, width(), FLineHeight);
-        if (!Region.intersects(Band))
+        int Left = std::numeric_limits<int>::max(), Right = std::numeric_limits<int>::min();
+        for (const QRect& Rect : Region)
+            if (Rect.intersects(Band)) {
+                Left = std::min(Left, Rect.left());
+                Right = std::max(Right, Rect.right() + 1);
+            }
+        if (Left >= Right)
             continue;
+        // The glyphs that reach into it, no others.
         TGlyphText& Glyphs = this->Glyphs(FLines[static_cast<size_t>(Index)]);
-        // The glyphs that reach into what is repainted, no others.
         Glyphs.Run(
             [&](qsizetype I) {
-                const int Left = static_cast<int>(std::floor(Glyphs.Offset(I) - Fringe));
-                const int Right = static_cast<int>(std::ceil(Glyphs.Offset(I + 1) + Fringe));
-                return Region.intersects(QRect(Left, Band.top(), Right - Left, FLineHeight));
+                return Glyphs.Offset(I + 1) + Fringe > Left && Glyphs.Offset(I) - Fringe < Right;
             },
             FRun);
         if (!FRun.glyphIndexes().isEmpty())
@@ -121,8 +130,10 @@ void TReadout::changeEvent(QEvent* Event) {
 
 TReadoutLabel::TReadoutLabel(TReadout& Readout, int Line, QWidget* Parent)
     : QWidget(Parent), FReadout(Readout), FLine(Line) {
-    // It draws nothing and takes no clicks: what shows is the readout beneath.
+    // It draws nothing and takes no clicks: what shows is the readout beneath. With its updates
+    // off the window's repaints pass it by instead of sending it empty paint events.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setUpdatesEnabled(false);
 }
 
 void TReadoutLabel::setText(const QString& Text) {
