@@ -65,18 +65,26 @@ void TReadout::SetLine(int Index, const QString& Text) {
     if (Left > Right)
         return;
     const int X = static_cast<int>(std::floor(Left - Fringe));
-    update(X, Index * FLineHeight, static_cast<int>(std::ceil(Right + Fringe)) - X, FLineHeight);
+    // One rectangle around all that changed since the last paint: painting through a clip of
+    // several rectangles costs more than the few more glyphs it saves.
+    FDirty |=
+        QRect(X, Index * FLineHeight, static_cast<int>(std::ceil(Right + Fringe)) - X, FLineHeight);
+    update(FDirty);
 }
 
-qreal TReadout::Baseline(int Line) const {
+qreal TReadout::Baseline(int Line) {
     // Where a plain label puts it: one line, its height rounded up to whole pixels, centred in
     // the band's height; the baseline an ascent below the line's top.
-    const QFontMetricsF Metrics(font());
-    return Line * FLineHeight +
-           (FLineHeight - std::ceil(Metrics.ascent() + Metrics.descent())) / 2 + Metrics.ascent();
+    if (!FBaseline) {
+        const QFontMetricsF Metrics(font());
+        FBaseline =
+            (FLineHeight - std::ceil(Metrics.ascent() + Metrics.descent())) / 2 + Metrics.ascent();
+    }
+    return Line * FLineHeight + *FBaseline;
 }
 
 void TReadout::paintEvent(QPaintEvent* Event) {
+    FDirty = QRect();
     QPainter Painter(this);
     const QRegion& Region = Event->region();
     const QBrush& Background = palette().brush(QPalette::Window);
@@ -120,6 +128,7 @@ void TReadout::changeEvent(QEvent* Event) {
     if (Event->type() == QEvent::FontChange) {
         for (TLine& Line : FLines)
             Line.Glyphs.reset();
+        FBaseline.reset();
         update();
     } else if (Event->type() == QEvent::PaletteChange || Event->type() == QEvent::EnabledChange ||
                Event->type() == QEvent::ActivationChange) {

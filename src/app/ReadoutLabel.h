@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 class TReadout : public QWidget {
     Q_OBJECT
@@ -40,11 +41,13 @@ class TReadout : public QWidget {
         std::unique_ptr<TGlyphText> Glyphs;
     };
     TGlyphText& Glyphs(TLine& Line);
-    qreal Baseline(int Line) const;
+    qreal Baseline(int Line);
 
     int FLineHeight;
     std::array<TLine, LineCount> FLines;
     QGlyphRun FRun;
+    std::optional<qreal> FBaseline; // of the first line, for the current font
+    QRect FDirty;                   // what changed since the last paint
 };
 
 // One line of the reading: where it is, its name and its text. The TReadout draws it.
