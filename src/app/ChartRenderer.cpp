@@ -439,7 +439,7 @@ QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime,
         if (Text != FLegendTexts[Channel] || Changed.intersects(LegendValueRect(Channel))) {
             FLegendTexts[Channel] = Text;
             FGlyphs->Layout(Text);
-            FGlyphs->Run([](qsizetype) { return true; }, FLegendRuns[Channel]);
+            FGlyphs->Run(FLegendRuns[Channel]);
             Changed += LegendValueRect(Channel);
         }
     }

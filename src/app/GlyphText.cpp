@@ -80,6 +80,15 @@ void TGlyphText::Layout(const QString& Text, qsizetype Keep) {
     FOffsets[Size] = Size == 0 ? 0 : FOffsets[Size - 1] + Glyph(Text[Text.size() - 1]).Advance;
 }
 
+void TGlyphText::Run(QGlyphRun& Run) {
+    FRunIndexes.clear();
+    FRunPositions.clear();
+    Append([](qsizetype) { return true; }, QPointF(0, 0), FRunIndexes, FRunPositions);
+    Run.setRawFont(FRawFont);
+    Run.setGlyphIndexes(FRunIndexes);
+    Run.setPositions(FRunPositions);
+}
+
 qreal TGlyphText::Width(const QString& Text) {
     qreal X = 0;
     for (qsizetype I = 0; I < Text.size(); ++I)

@@ -26,8 +26,14 @@ class TGlyphText {
     // The pen position before character Index; Offset(Size()) is the width.
     qreal Offset(qsizetype Index) const { return FOffsets[static_cast<size_t>(Index)]; }
     quint32 GlyphIndex(qsizetype Index) const { return FIndexes[static_cast<size_t>(Index)]; }
-    // A run of the glyphs for which Take(index) holds, for drawing only part of a line.
-    template <class TTake> void Run(TTake Take, QGlyphRun& Run);
+    // Adds the glyphs for which Take(index) holds, placed from Origin, for drawing only part of
+    // a line, or parts of several lines in one go.
+    template <class TTake>
+    void Append(TTake Take, QPointF Origin, QList<quint32>& Indexes,
+                QList<QPointF>& Positions) const;
+    // A run of the whole line, from 0 on the baseline 0.
+    void Run(QGlyphRun& Run);
+    const QRawFont& RawFont() const { return FRawFont; }
 
     qreal Width(const QString& Text);
 
@@ -55,15 +61,12 @@ class TGlyphText {
     QList<QPointF> FRunPositions;
 };
 
-template <class TTake> void TGlyphText::Run(TTake Take, QGlyphRun& Run) {
-    FRunIndexes.clear();
-    FRunPositions.clear();
+template <class TTake>
+void TGlyphText::Append(TTake Take, QPointF Origin, QList<quint32>& Indexes,
+                        QList<QPointF>& Positions) const {
     for (qsizetype I = 0; I < Size(); ++I)
         if (Take(I)) {
-            FRunIndexes.append(GlyphIndex(I));
-            FRunPositions.append(QPointF(Offset(I), 0));
+            Indexes.append(GlyphIndex(I));
+            Positions.append(Origin + QPointF(Offset(I), 0));
         }
-    Run.setRawFont(FRawFont);
-    Run.setGlyphIndexes(FRunIndexes);
-    Run.setPositions(FRunPositions);
 }

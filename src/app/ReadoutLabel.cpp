@@ -37,7 +37,8 @@ void TReadout::SetLine(int Index, const QString& Text) {
         ++Same;
     TGlyphText& Glyphs = this->Glyphs(Line);
     // The cells of the old glyphs from the first change on, before the new layout replaces them.
-    std::vector<std::pair<quint32, qreal>> Old;
+    std::vector<std::pair<quint32, qreal>>& Old = FOldCells;
+    Old.clear();
     for (qsizetype I = Same; I <= Glyphs.Size(); ++I)
         Old.emplace_back(I < Glyphs.Size() ? Glyphs.GlyphIndex(I) : 0, Glyphs.Offset(I));
     Line.Text = Text;
@@ -64,11 +65,13 @@ void TReadout::SetLine(int Index, const QString& Text) {
     }
     if (Left > Right)
         return;
+    // Asked for as one rectangle around all that changed since the last paint, since painting
+    // through a clip of several rectangles costs more; but only each line's stretch is painted.
     const int X = static_cast<int>(std::floor(Left - Fringe));
-    // One rectangle around all that changed since the last paint: painting through a clip of
-    // several rectangles costs more than the few more glyphs it saves.
-    FDirty |=
-        QRect(X, Index * FLineHeight, static_cast<int>(std::ceil(Right + Fringe)) - X, FLineHeight);
+    const QRect Changed(X, Index * FLineHeight, static_cast<int>(std::ceil(Right + Fringe)) - X,
+                        FLineHeight);
+    FLineDirty[static_cast<size_t>(Index)] |= Changed;
+    FDirty |= Changed;
     update(FDirty);
 }
 
@@ -84,43 +87,61 @@ qreal TReadout::Baseline(int Line) {
 }
 
 void TReadout::paintEvent(QPaintEvent* Event) {
-    FDirty = QRect();
-    QPainter Painter(this);
-    const QRegion& Region = Event->region();
-    const QBrush& Background = palette().brush(QPalette::Window);
-    if (Background.style() == Qt::SolidPattern) {
-        for (const QRect& Rect : Region)
-            Painter.fillRect(Rect, Background.color());
+    // What to paint of each line. When the window asks for no more than what the lines asked
+    // for, the rest of the rectangle around them is as it was: the widget is opaque, so nobody
+    // else paints there, and the window keeps what it painted last.
+    std::array<QRect, LineCount> Parts;
+    if (Event->rect() == FDirty && Event->region().rectCount() == 1) {
+        Parts = FLineDirty;
     } else {
+        for (int Index = 0; Index < LineCount; ++Index)
+            Parts[static_cast<size_t>(Index)] =
+                (Event->region() & QRect(0, Index * FLineHeight, width(), FLineHeight))
+                    .boundingRect();
+    }
+    FDirty = QRect();
+    FLineDirty = {};
+
+    QPainter Painter(this);
+    const QBrush& Background = palette().brush(QPalette::Window);
+    if (Background.style() != Qt::SolidPattern) {
         // A textured or gradient background, aligned with the window as a parent's would be.
         Painter.setBrushOrigin(-mapTo(window(), QPoint(0, 0)));
-        for (const QRect& Rect : Region)
-            Painter.fillRect(Rect, Background);
     }
+    for (const QRect& Part : Parts)
+        if (!Part.isEmpty()) {
+            if (Background.style() == Qt::SolidPattern)
+                Painter.fillRect(Part, Background.color());
+            else
+                Painter.fillRect(Part, Background);
+        }
     const QPalette::ColorGroup Group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active
                                                           : QPalette::Inactive;
     Painter.setPen(palette().color(Group, QPalette::WindowText));
+    // Each line's glyphs that reach into what is painted of it, no others, and only there.
     for (int Index = 0; Index < LineCount; ++Index) {
-        // What is repainted of this line, from left to right.
-        const QRect Band(0, Index * FLineHeight, width(), FLineHeight);
-        int Left = std::numeric_limits<int>::max(), Right = std::numeric_limits<int>::min();
-        for (const QRect& Rect : Region)
-            if (Rect.intersects(Band)) {
-                Left = std::min(Left, Rect.left());
-                Right = std::max(Right, Rect.right() + 1);
-            }
-        if (Left >= Right)
+        const QRect& Part = Parts[static_cast<size_t>(Index)];
+        if (Part.isEmpty())
             continue;
-        // The glyphs that reach into it, no others.
-        TGlyphText& Glyphs = this->Glyphs(FLines[static_cast<size_t>(Index)]);
-        Glyphs.Run(
+        const int Left = Part.left(), Right = Part.right() + 1;
+        const TGlyphText& Glyphs = this->Glyphs(FLines[static_cast<size_t>(Index)]);
+        FRunIndexes.clear();
+        FRunPositions.clear();
+        Glyphs.Append(
             [&](qsizetype I) {
                 return Glyphs.Offset(I + 1) + Fringe > Left && Glyphs.Offset(I) - Fringe < Right;
             },
-            FRun);
-        if (!FRun.glyphIndexes().isEmpty())
-            Painter.drawGlyphRun(QPointF(0, Baseline(Index)), FRun);
+            QPointF(0, Baseline(Index)), FRunIndexes, FRunPositions);
+        if (FRunIndexes.isEmpty())
+            continue;
+        Painter.setClipRect(Part);
+        FRun.setRawFont(Glyphs.RawFont());
+        FRun.setGlyphIndexes(FRunIndexes);
+        FRun.setPositions(FRunPositions);
+        Painter.drawGlyphRun(QPointF(0, 0), FRun);
+        // Lets go of the lists, so that the next line fills them without copying them.
+        FRun.clear();
     }
 }
 

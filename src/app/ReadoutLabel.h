@@ -18,6 +18,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class TReadout : public QWidget {
     Q_OBJECT
@@ -46,8 +48,13 @@ class TReadout : public QWidget {
     int FLineHeight;
     std::array<TLine, LineCount> FLines;
     QGlyphRun FRun;
-    std::optional<qreal> FBaseline; // of the first line, for the current font
-    QRect FDirty;                   // what changed since the last paint
+    QList<quint32> FRunIndexes;
+    QList<QPointF> FRunPositions;
+    std::vector<std::pair<quint32, qreal>>
+        FOldCells;                             // glyph and pen position, while a line changes
+    std::optional<qreal> FBaseline;            // of the first line, for the current font
+    QRect FDirty;                              // what changed since the last paint
+    std::array<QRect, LineCount> FLineDirty{}; // the same, line by line
 };
 
 // One line of the reading: where it is, its name and its text. The TReadout draws it.
