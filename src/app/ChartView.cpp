@@ -71,7 +71,11 @@ void TChartView::Schedule() {
     if (!Live())
         return; // drawn when it shows again
     const qint64 Period = 1000 / TChartRenderer::FramesPerSecond + 1;
-    if (FSinceFrame.elapsed() >= Period) {
+    const qint64 Since = FSinceFrame.elapsed();
+    // A frame is due when the picture moves on by a column, or when the last one is a while ago
+    // (the column still filling, the legend): at long spans most frames would change little else.
+    const bool Moves = FRenderer.Grid().ColumnOf(FTrace.NewestTime()) != FRenderer.RightColumn();
+    if (Since >= Period && (Moves || Since >= SlowFramePeriod)) {
         FLateTimer.stop();
         Frame();
     } else {

@@ -51,6 +51,9 @@ class TChartView : public QWidget {
     void timerEvent(QTimerEvent* Event) override;
 
   private:
+    // Milliseconds between frames while the picture does not move on by a column.
+    static constexpr qint64 SlowFramePeriod = 100;
+
     bool Live() const;
     // Draws a frame now if one is due, and makes sure that what is left is drawn soon after.
     void Schedule();

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 void TMainForm::CreateMenuAndChart(QVBoxLayout* Controls) {
     const TChartSettingsRead Read = LoadChartSettings();
@@ -73,8 +74,10 @@ void TMainForm::ShowChart(bool Shown) {
         // pane's room instead.
         const bool Resizable = !isMaximized() && !isFullScreen();
         if (Shown) {
-            // Taken first: showing the pane may already stretch the window to its new minimum.
-            const int ControlsWidth = width();
+            // Taken first: showing the pane may already stretch the window to its new minimum. A
+            // window that keeps its size gives the pane its width from the controls' side.
+            const int ControlsWidth =
+                Resizable ? width() : std::max(ClientRect().width() - FChartWidth, 0);
             FPaneLayout->SetControlsWidth(ControlsWidth);
             ChartPane->show();
             FPaneLayout->activate(); // the window's new minimum size, before the resize

@@ -122,6 +122,25 @@ TEST_F(MainFormChart, ShowingAndHidingTheChartMovesNoControlAndGivesTheWidthBack
     EXPECT_TRUE(Reports.empty());
 }
 
+TEST_F(MainFormChart, AMaximisedWindowKeepsItsSizeAndSharesItWithTheChart) {
+    Open();
+    const int PaneWidth = Form->ChartPane->width();
+    Form->ShowChart(false);
+    Form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->isMaximized() && Form->width() > 600; }, 2000));
+    const QSize Maximised = Form->size();
+    EXPECT_EQ(Form->ClientRect().width(), Maximised.width());
+    Form->ShowChart(true);
+    QApplication::processEvents();
+    EXPECT_EQ(Form->size(), Maximised);
+    EXPECT_EQ(Form->ChartPane->width(), PaneWidth);
+    EXPECT_EQ(Form->ClientRect().width(), Maximised.width() - PaneWidth);
+    Form->ShowChart(false);
+    QApplication::processEvents();
+    EXPECT_EQ(Form->size(), Maximised);
+    EXPECT_EQ(Form->ClientRect().width(), Maximised.width());
+}
+
 TEST_F(MainFormChart, ChoicesLiveInTheirOwnFileAndBrenimIsNeverTouched) {
     for (const bool WithRanges : {true, false}) {
         SCOPED_TRACE(WithRanges);
