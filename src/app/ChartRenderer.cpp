@@ -123,16 +123,20 @@ qreal TChartRenderer::VoltsY(double Volts) const {
     return FPlotRect.top() + Row(static_cast<float>(Volts)) / FDevicePixelRatio;
 }
 
+QString TChartRenderer::Number(double Value, double Step) const {
+    // The decimal symbol is a Windows-1252 byte, as in the log and the reading.
+    QString Text = QString::number(Value, 'f', Decimals(Step));
+    Text.replace(QLatin1Char('.'),
+                 QString::fromStdString(Windows1252ToUtf8(std::string(1, FDecimalSeparator))));
+    return Text;
+}
+
 QString TChartRenderer::VoltsLabel(double Volts, double Step) const {
-    QString Text = QString::number(Volts, 'f', Decimals(Step));
-    Text.replace(QLatin1Char('.'), QLatin1Char(FDecimalSeparator));
-    return Text + QStringLiteral(" V");
+    return Number(Volts, Step) + QStringLiteral(" V");
 }
 
 QString TChartRenderer::SecondsLabel(double Seconds, double Step) const {
-    QString Text = QString::number(Seconds == 0 ? 0.0 : -Seconds, 'f', Decimals(Step));
-    Text.replace(QLatin1Char('.'), QLatin1Char(FDecimalSeparator));
-    return Text + QStringLiteral(" s");
+    return Number(Seconds == 0 ? 0.0 : -Seconds, Step) + QStringLiteral(" s");
 }
 
 QString TChartRenderer::LegendValue(double Volts) const {

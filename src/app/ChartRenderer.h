@@ -95,6 +95,7 @@ class TChartRenderer {
     // The ring column, from the plot's left edge, of the time that many seconds before the
     // newest scan.
     long TimeGridColumn(double Seconds) const;
+    QString Number(double Value, double Step) const;
     QString VoltsLabel(double Volts, double Step) const;
     QString SecondsLabel(double Seconds, double Step) const;
 

@@ -43,8 +43,8 @@ void TMainForm::CreateMenuAndChart(QVBoxLayout* Controls) {
 
     if (!Read.Usable)
         LogMemo->appendPlainText(
-            QStringLiteral("The chart settings in %1 could not be used; the chart starts with its "
-                           "defaults.")
+            QStringLiteral("The chart settings in %1 could not all be used; the chart takes its "
+                           "defaults for those.")
                 .arg(ChartSettingsPath()));
 }
 

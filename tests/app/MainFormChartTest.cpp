@@ -163,6 +163,7 @@ TEST_F(MainFormChart, ChoicesLiveInTheirOwnFileAndBrenimIsNeverTouched) {
         EXPECT_FALSE(Form->ChartPane->isVisibleTo(Form.get()));
         EXPECT_FALSE(Form->ChartAction->isChecked());
         EXPECT_EQ(Form->width(), 216);
+        EXPECT_EQ(Form->ClientRect().size(), QSize(216, 448));
         EXPECT_EQ(Form->ChartPane->SpanSeconds(), 60);
         EXPECT_TRUE(Form->ChartPane->Fit());
         EXPECT_FALSE(Form->ChartPane->PauseButton->isChecked());
@@ -183,8 +184,8 @@ TEST_F(MainFormChart, UnusableChartSettingsAreReportedAndDefaultsServe) {
     EXPECT_TRUE(Form->ChartPane->isVisible());     // the default
     EXPECT_EQ(Form->ChartPane->SpanSeconds(), 10); // the default
     EXPECT_TRUE(Form->ChartPane->Fit());           // a usable value is taken
-    EXPECT_TRUE(Memo().contains(QStringLiteral("The chart settings in %1 could not be used; the "
-                                               "chart starts with its defaults.")
+    EXPECT_TRUE(Memo().contains(QStringLiteral("The chart settings in %1 could not all be used; "
+                                               "the chart takes its defaults for those.")
                                     .arg(ChartFile())))
         << Memo().toStdString();
     Form.reset();
@@ -193,7 +194,7 @@ TEST_F(MainFormChart, UnusableChartSettingsAreReportedAndDefaultsServe) {
     ASSERT_TRUE(QFile::remove(ChartFile()));
     ASSERT_TRUE(QDir().mkpath(ChartFile()));
     Open();
-    EXPECT_TRUE(Memo().contains(QStringLiteral("could not be used"))) << Memo().toStdString();
+    EXPECT_TRUE(Memo().contains(QStringLiteral("could not all be used"))) << Memo().toStdString();
     Form->ShowChart(false);
     EXPECT_TRUE(Memo().contains(
         QStringLiteral("The chart settings could not be saved to %1.").arg(ChartFile())))
