@@ -403,14 +403,16 @@ QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime,
         // that scrolled out take the new ones.
         ComputeRange(Trace, Previous, NewRight);
     }
-    // The only columns whose ring slots (of columns that scrolled out) were not recomputed are
-    // in the cache as the old columns: a fit looks only at what is on screen, which now all is.
+    // The cache now holds every column on screen, which is what a fit looks at. A new scale may
+    // take another width for its labels, and so another grid.
     if (FFit && Refit()) {
         Relayout();
         DrawBackground();
         Changed += QRect(QPoint(0, 0), FSize);
-        if (FColumnsDirty)
+        if (FColumnsDirty) {
+            FRightColumn = FGrid.ColumnOf(RightTime);
             ComputeRange(Trace, FRightColumn - FRingWidth + 1, FRightColumn);
+        }
     }
     const auto [OldTop, OldBottom] = FTracedRows;
     if (FColumnsDirty || FRingDirty) {

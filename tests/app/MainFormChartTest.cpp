@@ -413,6 +413,34 @@ TEST_F(MainFormChartSignal, PauseFreezesThePictureWhileTheLogGoesOn) {
     Form->StopButton->click();
 }
 
+TEST_F(MainFormChartSignal, TheScaleSpansTheRangesOrFitsTheData) {
+    RunTheSignal();
+    Form->StopButton->click();
+    const auto Scale = [&] {
+        Picture();
+        return Renderer().Scale();
+    };
+    EXPECT_EQ(Scale(), (TVoltScale{-10, 10}));
+    // Both channels' ranges, the wider reach on each side: 0-5V and ±2V.
+    Form->AD0RangeRadios->SetItemIndex(2);
+    Form->AD1RangeRadios->SetItemIndex(5);
+    EXPECT_EQ(Scale(), (TVoltScale{-2, 5}));
+
+    // Fit: around the data on screen, -2 V to the spike's 5 V, with a margin.
+    Form->ChartPane->FitCheck->setChecked(true);
+    const TVoltScale Fitted = Scale();
+    EXPECT_LT(Fitted.Low, -2);
+    EXPECT_GE(Fitted.Low, -3);
+    EXPECT_GT(Fitted.High, 5);
+    EXPECT_LE(Fitted.High, 6);
+    // The spike's top is still in its column.
+    const QImage Image = Picture();
+    EXPECT_EQ(Image.pixel(X(500), static_cast<int>(Renderer().VoltsY(5))),
+              TChartRenderer::ChannelColors[0].rgb());
+    Form->ChartPane->FitCheck->setChecked(false);
+    EXPECT_EQ(Scale(), (TVoltScale{-2, 5}));
+}
+
 } // namespace
 
 #include "MainFormChartTest.moc"
