@@ -1,6 +1,7 @@
 // What the recorder's design costs before it reads or formats anything: a thread woken every
-// 15 ms by ppoll(), and then the same with one text of 15 rows (a tick's worth at 1,000 scans per
-// second) handed to the log writer at each wake-up, which wakes its thread and writes it. The
+// 15 ms by ppoll(), and then the same with one text of 90 rows (six ticks' worth at 1,000 scans
+// per second, as the recorder batches them) handed to the log writer at every sixth wake-up,
+// which wakes its thread and writes it. The
 // recorder's own CPU minus these figures is the reading, the formatting and the bookkeeping.
 //
 //   wake_floor SECONDS DIR     prints both figures as a share of one core (user + system)
@@ -25,13 +26,14 @@ double CpuSeconds() {
     return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
 }
 
-// Wakes every 15 ms for Seconds, handing Text to Writer each time when there is one; returns the
-// share of one core used meanwhile, in percent.
+// Wakes every 15 ms for Seconds, handing Text to Writer every sixth time when there is one;
+// returns the share of one core used meanwhile, in percent.
 double Run(double Seconds, TLogThread* Writer, const std::string& Text) {
     const double CpuBefore = CpuSeconds();
     const TClock::time_point Start = TClock::now();
     const TClock::time_point End = Start + std::chrono::duration_cast<TClock::duration>(
                                                std::chrono::duration<double>(Seconds));
+    int Wakes = 0;
     for (TClock::time_point Next = Start + std::chrono::milliseconds(15); Next < End;
          Next += std::chrono::milliseconds(15)) {
         const auto Left = std::max(Next - TClock::now(), TClock::duration::zero());
@@ -39,7 +41,7 @@ double Run(double Seconds, TLogThread* Writer, const std::string& Text) {
             0,
             static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(Left).count())};
         ppoll(nullptr, 0, &Timeout, nullptr);
-        if (Writer)
+        if (Writer && ++Wakes % 6 == 0)
             Writer->Add(Text);
     }
     const double Wall = std::chrono::duration<double>(TClock::now() - Start).count();
@@ -55,8 +57,8 @@ int main(int argc, char* argv[]) {
     }
     const double Seconds = std::atof(argv[1]);
     const std::string Path = std::string(argv[2]) + "/wake_floor.csv";
-    // 15 rows of the length the simulator's rows have.
-    const std::string Text(15 * 37, 'x');
+    // 90 rows of the length the simulator's rows have.
+    const std::string Text(90 * 37, 'x');
     std::printf("ppoll() every 15 ms: %.3f %% of one core\n", Run(Seconds, nullptr, Text));
     double WithWriter;
     {
@@ -64,8 +66,8 @@ int main(int argc, char* argv[]) {
         WithWriter = Run(Seconds, &Writer, Text);
     }
     std::remove(Path.c_str());
-    std::printf("the same, and a text of 15 rows to the log writer each time: %.3f %% of one "
-                "core\n",
+    std::printf("the same, and a text of 90 rows to the log writer every sixth time: %.3f %% "
+                "of one core\n",
                 WithWriter);
     return 0;
 }

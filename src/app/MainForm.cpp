@@ -113,11 +113,14 @@ void TMainForm::CreateControls() {
     StopButton = Make<QPushButton>("StopButton", Panel1, QStringLiteral("St&op"));
     Panel->Place(StopButton, {112, 8, 96, 24}, TAnchorPanel::AnchorRight);
     StopButton->setEnabled(false);
-    TimestampLabel = Make<QLabel>("TimestampLabel", Panel1);
-    ADCLabel0 = Make<QLabel>("ADCLabel0", Panel1);
-    ADCLabel1 = Make<QLabel>("ADCLabel1", Panel1);
+    // One widget beneath the three lines draws them all.
+    Readout = Make<TReadout>("Readout", Panel1, 16);
+    Panel->Place(Readout, {8, 40, 200, 48}, TAnchorPanel::AnchorLeft | TAnchorPanel::AnchorRight);
+    TimestampLabel = Make<TReadoutLabel>("TimestampLabel", Panel1, *Readout, 0);
+    ADCLabel0 = Make<TReadoutLabel>("ADCLabel0", Panel1, *Readout, 1);
+    ADCLabel1 = Make<TReadoutLabel>("ADCLabel1", Panel1, *Readout, 2);
     int Top = 40;
-    for (QLabel* Label : {TimestampLabel, ADCLabel0, ADCLabel1}) {
+    for (TReadoutLabel* Label : {TimestampLabel, ADCLabel0, ADCLabel1}) {
         Panel->Place(Label, {8, Top, 200, 16},
                      TAnchorPanel::AnchorLeft | TAnchorPanel::AnchorRight);
         Top += 16;
@@ -134,7 +137,7 @@ void TMainForm::CreateControls() {
     ReadTime->setInterval(15);
     ReadTime->setTimerType(Qt::PreciseTimer);
 
-    auto* Stack = new QVBoxLayout(this);
+    auto* Stack = new QVBoxLayout;
     Stack->setContentsMargins(0, 0, 0, 0);
     Stack->setSpacing(0);
     for (QWidget* Top :
@@ -144,6 +147,7 @@ void TMainForm::CreateControls() {
         Stack->addWidget(Top);
     }
     Stack->addWidget(LogMemo, 1);
+    CreateMenuAndChart(Stack);
 
     SetTabOrder();
     StartButton->setFocus();
@@ -154,7 +158,7 @@ void TMainForm::CreateControls() {
     // textEdited, unlike textChanged, leaves out the text the program sets.
     connect(GivenNameEdit, &QLineEdit::textEdited, this, &TMainForm::GivenNameEditChange);
 
-    resize(ClientWidth, ClientHeight);
+    ResizeClient(QSize(ClientWidth, ClientHeight));
     if (const QScreen* Screen = screen())
         move(Screen->availableGeometry().center() - rect().center());
 }

@@ -8,6 +8,7 @@
 #include "Acquisition.h"
 #include "ErrorReport.h"
 #include "ExitGuard.h"
+#include "ReadoutLabel.h"
 #include "VordaxApi.h"
 
 #include <QElapsedTimer>
@@ -19,17 +20,24 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <string>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QVBoxLayout;
+class TChartPane;
 class TLogCloseDialog;
+class TPaneLayout;
 class TRadioGroup;
 
 class TMainForm : public QWidget {
@@ -56,9 +64,10 @@ class TMainForm : public QWidget {
     QWidget* Panel1;
     QPushButton* StartButton;
     QPushButton* StopButton;
-    QLabel* TimestampLabel;
-    QLabel* ADCLabel0;
-    QLabel* ADCLabel1;
+    TReadoutLabel* TimestampLabel;
+    TReadoutLabel* ADCLabel0;
+    TReadoutLabel* ADCLabel1;
+    TReadout* Readout; // draws the three lines above
     QPlainTextEdit* LogMemo;
     QTimer* ReadTime;
 
@@ -102,6 +111,18 @@ class TMainForm : public QWidget {
     // The box that shows a log still being written; null when none is shown.
     TLogCloseDialog* LogCloseDialog() const { return FCloseDialog; }
 
+    // Beside the design (MainFormMenu.cpp, MainFormChart.cpp): the menu bar above the controls
+    // and the chart pane to their right. Neither changes the controls' client area.
+    QMenuBar* MenuBar = nullptr;
+    QAction* ChartAction = nullptr;
+    TChartPane* ChartPane = nullptr;
+    // The device library in use, for the About box: its path, or "built-in simulated device".
+    std::string DeviceLibrarySource;
+    // The design's client area, where the controls are: below the menu bar, left of the chart.
+    QRect ClientRect() const;
+    // Shows or hides the chart pane: the window widens by the pane's width, or gives it back.
+    void ShowChart(bool Shown);
+
   protected:
     bool event(QEvent* Event) override;
     // Closing the window during a run stops the run first.
@@ -126,6 +147,23 @@ class TMainForm : public QWidget {
     void FinishStop();
     void WatchLogClosing();
     void ShowStale(bool Stale);
+
+    void CreateMenuAndChart(QVBoxLayout* Controls);
+    void CreateMenu();
+    // Sizes the window so that its client area has that size, the menu bar and a shown chart
+    // around it.
+    void ResizeClient(QSize Client);
+    void OpenLogFolder();
+    void ShowAbout();
+    void StoreChartChoices();
+    // Each Start, whether it succeeded or not: the log file for Open Log Folder, a new chart.
+    void NoteStart(const TStartResult& Started);
+    // Every scan of a successful read, after its rows were queued.
+    void FeedChart(std::span<const TScanRecord> Scans);
+
+    TPaneLayout* FPaneLayout = nullptr;
+    int FChartWidth = 0;
+    QString FLastLogFile;
 
     // Declared before the acquisition: the writer's thread may use them until it has gone.
     std::mutex FWriterErrorsMutex;

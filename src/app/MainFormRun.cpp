@@ -69,6 +69,7 @@ void TMainForm::StartButtonClick() {
 
         // A file that cannot be created raises here, before any device call; the window stays idle.
         const TStartResult Started = FAcquisition->Start(Options);
+        NoteStart(Started);
         if (Started.Failure != TStartFailure::None) {
             Append(LogMemo, StartFailureLine(Started));
             // The writer has ended: a failure to write the header is known by now.
@@ -178,21 +179,22 @@ void TMainForm::ReadTimeTimer() {
             // The labels are redrawn once this tick has returned, never inside it.
             QCoreApplication::postEvent(this, new QEvent(WM_SHOWREADINGS));
         }
+        // The rows are queued by now; the chart sees the same scans, with no further device call.
+        FeedChart(Result.Scans);
     });
 }
 
 void TMainForm::ShowStale(bool Stale) {
     // Greyed, as a reading that no longer comes from the device.
-    for (QLabel* Label : {TimestampLabel, ADCLabel0, ADCLabel1}) {
-        if (Label->property("stale").toBool() == Stale)
-            continue;
-        Label->setProperty("stale", Stale);
-        QPalette Palette = Label->palette();
-        Palette.setColor(QPalette::WindowText,
-                         Stale ? palette().color(QPalette::Disabled, QPalette::WindowText)
-                               : palette().color(QPalette::Active, QPalette::WindowText));
-        Label->setPalette(Palette);
-    }
+    if (Readout->property("stale").toBool() == Stale)
+        return;
+    Readout->setProperty("stale", Stale);
+    QPalette Palette = Readout->palette();
+    const QColor Text = palette().color(Stale ? QPalette::Disabled : QPalette::Active,
+                                        QPalette::WindowText);
+    for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive})
+        Palette.setColor(Group, QPalette::WindowText, Text);
+    Readout->setPalette(Palette);
 }
 
 void TMainForm::WMShowReadings() {

@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
     TMainForm MainForm(Library.Table(), Report);
     // Ended from outside, the program stops a run and closes its log first, then exits with 0.
     const TSignalWatch Signals([&MainForm](int) { MainForm.CloseFromOutside(); });
+    MainForm.DeviceLibrarySource = Library.Source();
     MainForm.show();
     return Application.exec();
 }

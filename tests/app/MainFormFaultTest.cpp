@@ -150,10 +150,13 @@ TEST_F(MainFormRun, ASilentDeviceIsToldAndTheReadingShownAsStale) {
     Form->StartButton->click();
     const QString Silent = QString::fromUtf8("No data from the device since 1µs (error 5).");
     ASSERT_TRUE(QTest::qWaitFor([&] { return MemoLines(*Form).contains(Silent); }, 5000));
-    EXPECT_TRUE(Form->TimestampLabel->property("stale").toBool());
+    const auto Ink = [&] { return Form->Readout->palette().color(QPalette::Active, QPalette::WindowText); };
+    EXPECT_TRUE(Form->Readout->property("stale").toBool());
+    EXPECT_EQ(Ink(), Form->palette().color(QPalette::Disabled, QPalette::WindowText));
     ReadAll();
     EXPECT_TRUE(MemoLines(*Form).contains(QString::fromUtf8("Data again from 2000µs.")));
-    EXPECT_FALSE(Form->TimestampLabel->property("stale").toBool());
+    EXPECT_FALSE(Form->Readout->property("stale").toBool());
+    EXPECT_EQ(Ink(), Form->palette().color(QPalette::Active, QPalette::WindowText));
     Form->StopButton->click();
     EXPECT_EQ(MemoLines(*Form).mid(MemoLines(*Form).size() - 3),
               QStringList({"Stopped.", "100 reads failed, the last with error 5.",

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -117,16 +118,23 @@ TEST_F(MainForm, StartsIdleWithTheLayoutsChoices) {
 TEST_F(MainForm, TabVisitsTheGroupsInTheWindowsOrder) {
     Form->DeviceCombo->setFocus();
     QStringList Visited = {Describe(QApplication::focusWidget())};
-    for (int Step = 0; Step < 8; ++Step) {
+    for (int Step = 0; Step < 11; ++Step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         Visited.append(Describe(QApplication::focusWidget()));
     }
     // One stop per radio set, at its checked button; StopButton is disabled; the second range
-    // group comes after the memo.
+    // group comes after the memo. The chart pane, shown at first, follows the window's controls.
     EXPECT_EQ(Visited,
               QStringList({"DeviceCombo", "DeviceDetectButton", "TimestampRadio", "GivenNameEdit",
                            QString::fromUtf8("AD0RangeRadios:±10V"), "StartButton", "LogMemo",
-                           QString::fromUtf8("AD1RangeRadios:±10V"), "DeviceCombo"}));
+                           QString::fromUtf8("AD1RangeRadios:±10V"), "ChartSpanCombo",
+                           "ChartFitCheck", "ChartPauseButton", "DeviceCombo"}));
+    // Without the chart, the window's own order closes the circle.
+    Form->ShowChart(false);
+    Form->AD1RangeRadios->Button(1)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Describe(QApplication::focusWidget()), "DeviceCombo");
+    Form->ShowChart(true);
 
     // The stop of a radio set follows its choice.
     Form->NoLogRadio->setChecked(true);
@@ -212,7 +220,9 @@ TEST_F(MainForm, EnableGroupSetsTheGroupAndItsDirectChildren) {
 }
 
 TEST_F(MainForm, OnlyTheMemoGrowsInHeightAndAnchoredControlsFollowTheWidth) {
-    EXPECT_EQ(Form->size(), QSize(216, 448));
+    // The design's client area, below the menu bar and left of the chart.
+    EXPECT_EQ(Form->ClientRect(),
+              QRect(QPoint(0, Form->MenuBar->geometry().bottom() + 1), QSize(216, 448)));
     // Centred before the first show, when the window manager's frame is not known yet: within
     // the frame's few pixels.
     const QRect Available = Form->screen()->availableGeometry();
@@ -221,10 +231,15 @@ TEST_F(MainForm, OnlyTheMemoGrowsInHeightAndAnchoredControlsFollowTheWidth) {
     // The top controls stack in the window's order, the memo below them.
     const std::vector<QWidget*> Stack = {Form->DeviceGroup,    Form->LogGroup, Form->AD0RangeRadios,
                                          Form->AD1RangeRadios, Form->Panel1,   Form->LogMemo};
-    EXPECT_EQ(Stack.front()->y(), 0);
+    EXPECT_EQ(Stack.front()->y(), Form->ClientRect().top());
     for (size_t I = 1; I < Stack.size(); ++I)
         EXPECT_EQ(Stack[I]->y(), Stack[I - 1]->geometry().bottom() + 1);
     EXPECT_EQ(Form->LogMemo->geometry().bottom(), Form->height() - 1);
+
+    // The controls follow the window's width while the chart is hidden; with the chart shown,
+    // the chart takes it (MainFormChart).
+    Form->ShowChart(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->width() == 216; }, 2000));
 
     auto Geometry = [&](QWidget* W) { return W->mapTo(Form.get(), QPoint(0, 0)); };
     const QPoint StartAt = Geometry(Form->StartButton), StopAt = Geometry(Form->StopButton),
@@ -235,7 +250,7 @@ TEST_F(MainForm, OnlyTheMemoGrowsInHeightAndAnchoredControlsFollowTheWidth) {
     const int ComboWidth = Form->DeviceCombo->width(), EditWidth = Form->GivenNameEdit->width(),
               LabelWidth = Form->TimestampLabel->width();
 
-    Form->resize(316, 548);
+    Form->resize(Form->width() + 100, Form->height() + 100);
     QApplication::processEvents();
     for (size_t I = 0; I + 1 < Stack.size(); ++I) {
         EXPECT_EQ(Stack[I]->height(), Heights[I]);

@@ -4,13 +4,20 @@
 //
 //   run_driver soak MINUTES DIR     one logged run of that length; checks every row of the file
 //                                   against the simulator and the process's memory at start and end
-//   run_driver cpu SECONDS DIR      one logged run; the process's user + system CPU time while it
-//                                   runs, as a share of one core
+//   run_driver cpu SECONDS DIR [chart-hidden|chart-shown]
+//                                   one logged run; the process's user + system CPU time while it
+//                                   runs, as a share of one core; with the chart hidden, or shown
+//                                   at 800 × 400 with the 1 min span
 //   run_driver stops COUNT DIR      COUNT logged runs of two seconds; how long each Stop takes
-//   run_driver screenshot FILE.png  a run in progress, as the window shows it
+//   run_driver screenshot FILE.png [chart]
+//                                   a run in progress, as the window shows it: the controls
+//                                   alone, or with the chart after a few seconds
 //
+// The chart starts as a new user sees it (shown) unless a mode says otherwise.
 // Exit status 0 when every check passed, 1 otherwise, 2 for a usage error.
 
+#include "ChartPane.h"
+#include "ChartView.h"
 #include "CsvFormat.h"
 #include "DecimalSeparator.h"
 #include "ErrorReport.h"
@@ -18,6 +25,7 @@
 #include "SimulatedDevice.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -167,22 +175,52 @@ int Soak(TMainForm& Form, double Minutes, const QString& Dir) {
     return Ok ? 0 : 1;
 }
 
-int Cpu(TMainForm& Form, double Seconds, const QString& Dir) {
+// The chart as the measurements want it: hidden, or shown at 800 × 400 (the whole picture, axes
+// and legend included) with the 1 min span. False when the window cannot be made so.
+bool SetChart(TMainForm& Form, const QString& Mode) {
+    if (Mode.isEmpty())
+        return true;
+    if (Mode == QLatin1String("chart-hidden")) {
+        Form.ShowChart(false);
+        return true;
+    }
+    if (Mode != QLatin1String("chart-shown"))
+        return false;
+    Form.ShowChart(true);
+    Form.ChartPane->SpanCombo->setCurrentIndex(Form.ChartPane->SpanCombo->findData(60));
+    Wait(100);
+    const QSize Want(800, 400);
+    const QSize Growth = Want - Form.ChartPane->View->size();
+    Form.resize(Form.size() + Growth);
+    Wait(200);
+    const QSize Got = Form.ChartPane->View->size();
+    std::printf("chart %dx%d, 1 min span\n", Got.width(), Got.height());
+    return Got == Want;
+}
+
+int Cpu(TMainForm& Form, double Seconds, const QString& Dir, const QString& ChartMode) {
+    if (!SetChart(Form, ChartMode)) {
+        std::fprintf(stderr, "cannot set the chart to %s\n", qPrintable(ChartMode));
+        return 2;
+    }
     TRun Run{Form, Dir + QStringLiteral("/cpu.csv")};
     Run.Start();
     QElapsedTimer Clock;
     Clock.start();
     Wait(2000);
     const double CpuBefore = CpuSeconds();
+    const uint64_t FramesBefore = Form.ChartPane->View->Frames();
     QElapsedTimer Measured;
     Measured.start();
     Wait(static_cast<int>(Seconds * 1000));
     const double Cpu = CpuSeconds() - CpuBefore;
     const double Wall = Measured.nsecsElapsed() / 1e9;
+    const uint64_t Frames = Form.ChartPane->View->Frames() - FramesBefore;
     Run.Stop();
     const long RunMs = Clock.elapsed();
     std::printf("CPU: %.3f s user+system over %.1f s of a logged run = %.3f %% of one core\n", Cpu,
                 Wall, 100 * Cpu / Wall);
+    std::printf("chart frames: %.1f per second\n", Frames / Wall);
     const bool Ok = CheckedRun(Form, Run.Path, RunMs);
     QFile::remove(Run.Path);
     return Ok ? 0 : 1;
@@ -208,15 +246,17 @@ int Stops(TMainForm& Form, int Count, const QString& Dir) {
     return Ok ? 0 : 1;
 }
 
-int Screenshot(TMainForm& Form, const QString& File) {
+int Screenshot(TMainForm& Form, const QString& File, bool WithChart) {
     // The window as a user first sees it: a time-stamped log in the current directory, which is
     // a temporary one here, since the file itself is not wanted.
     const QString Target = QFileInfo(File).absoluteFilePath();
     QTemporaryDir Dir;
     if (!Dir.isValid() || !QDir::setCurrent(Dir.path()))
         return 1;
+    Form.ShowChart(WithChart);
     Form.StartButton->click();
-    Wait(1500);
+    // Long enough for the chart to show a few periods of both signals.
+    Wait(WithChart ? 7500 : 1500);
     const bool Saved = Form.grab().save(Target);
     Form.StopButton->click();
     return Saved ? 0 : 1;
@@ -236,9 +276,10 @@ int main(int argc, char* argv[]) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Settings.path());
     QApplication Application(argc, argv);
     const QStringList Args = Application.arguments();
-    if (Args.size() != 3 && Args.size() != 4) {
-        std::fprintf(stderr, "usage: run_driver soak MINUTES DIR | cpu SECONDS DIR | stops COUNT "
-                             "DIR | screenshot FILE.png\n");
+    if (Args.size() < 3 || Args.size() > 5) {
+        std::fprintf(stderr, "usage: run_driver soak MINUTES DIR | cpu SECONDS DIR "
+                             "[chart-hidden|chart-shown] | stops COUNT DIR | screenshot FILE.png "
+                             "[chart]\n");
         return 2;
     }
     TErrorReport Report([](const QString& Caption, const QString& Text) {
@@ -250,15 +291,15 @@ int main(int argc, char* argv[]) {
 
     const QString Mode = Args[1];
     if (Mode == QLatin1String("screenshot"))
-        return Screenshot(Form, Args[2]);
-    if (Args.size() != 4)
+        return Screenshot(Form, Args[2], Args.size() > 3 && Args[3] == QLatin1String("chart"));
+    if (Args.size() < 4)
         return 2;
     const double Amount = Args[2].toDouble();
     const QString Dir = QDir(Args[3]).absolutePath();
     if (Mode == QLatin1String("soak"))
         return Soak(Form, Amount, Dir);
     if (Mode == QLatin1String("cpu"))
-        return Cpu(Form, Amount, Dir);
+        return Cpu(Form, Amount, Dir, Args.size() > 4 ? Args[4] : QString());
     if (Mode == QLatin1String("stops"))
         return Stops(Form, static_cast<int>(Amount), Dir);
     return 2;

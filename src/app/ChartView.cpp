@@ -1,0 +1,145 @@
+#include "ChartView.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+TChartView::TChartView(const TChartTrace& Trace, QWidget* Parent) : QWidget(Parent), FTrace(Trace) {
+    // The renderer paints every pixel, the background included.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FRenderer.SetFont(font());
+    FRenderer.SetPalette(palette());
+    FSinceFrame.start();
+}
+
+void TChartView::SetSpanSeconds(int Seconds) {
+    FRenderer.SetSpanSeconds(Seconds);
+    FRedraw = true;
+    update();
+}
+
+void TChartView::SetFit(bool Fit) {
+    FRenderer.SetFit(Fit);
+    FRedraw = true;
+    update();
+}
+
+void TChartView::SetRanges(int RangeCode0, int RangeCode1) {
+    FRenderer.SetRanges(RangeCode0, RangeCode1);
+    FRedraw = true;
+    update();
+}
+
+void TChartView::SetPaused(bool Paused) {
+    if (Paused == FPaused)
+        return;
+    FPaused = Paused;
+    if (Paused) {
+        // What is on screen now stays: its right edge and values.
+        FFrozenTime = FRenderer.Grid().StartOf(FRenderer.RightColumn() + 1) - 1;
+        FFrozenLatest = FTrace.Empty() ? std::nullopt : std::optional(FTrace.Newest());
+        FLateTimer.stop();
+    } else {
+        FRedraw = true; // jumps to now: every column may have changed
+        Frame();
+    }
+}
+
+void TChartView::TraceChanged(bool Restarted) {
+    FPending = true;
+    if (Restarted) {
+        FRenderer.Restart();
+        FRedraw = true;
+        // A new run is news even to a paused chart: the old run's picture would mislead.
+        if (FPaused) {
+            FFrozenTime = 0;
+            FFrozenLatest.reset();
+        }
+        update();
+        return;
+    }
+    if (!FPaused)
+        Schedule();
+}
+
+bool TChartView::Live() const {
+    return isVisible() && !window()->isMinimized();
+}
+
+void TChartView::Schedule() {
+    if (!Live())
+        return; // drawn when it shows again
+    const qint64 Period = 1000 / TChartRenderer::FramesPerSecond + 1;
+    const qint64 Since = FSinceFrame.elapsed();
+    // A frame is due when the picture moves on by a column, or when the last one is a while ago
+    // (the column still filling, the legend): at long spans most frames would change little else.
+    const bool Moves = FRenderer.Grid().ColumnOf(FTrace.NewestTime()) != FRenderer.RightColumn();
+    if (Since >= Period && (Moves || Since >= SlowFramePeriod)) {
+        FLateTimer.stop();
+        Frame();
+    } else {
+        // Pushed back by every call: it fires only once the scans stop coming.
+        FLateTimer.start(static_cast<int>(Period), Qt::CoarseTimer, this);
+    }
+}
+
+void TChartView::timerEvent(QTimerEvent* Event) {
+    if (Event->timerId() != FLateTimer.timerId()) {
+        QWidget::timerEvent(Event);
+        return;
+    }
+    FLateTimer.stop();
+    if (FPending)
+        Frame();
+}
+
+void TChartView::Frame() {
+    if (!Live() || (FPaused && !FRedraw))
+        return; // drawn when it shows again, or un-paused
+    FRenderer.SetDecimalSeparator(DecimalSeparator());
+    const bool Empty = FTrace.Empty();
+    const int64_t Right = FPaused ? FFrozenTime : FTrace.NewestTime();
+    const std::optional<TScanRecord> Latest =
+        FPaused ? FFrozenLatest : (Empty ? std::nullopt : std::optional(FTrace.Newest()));
+    const QRegion Changed = FRenderer.Advance(FTrace, Right, Latest);
+    if (!FPaused)
+        FPending = false;
+    FRedraw = false;
+    FSinceFrame.restart();
+    ++FFrames;
+    if (!Changed.isEmpty())
+        update(Changed);
+}
+
+void TChartView::paintEvent(QPaintEvent* Event) {
+    // Shown again, resized, or exposed with news that no frame has drawn yet.
+    if (FRedraw || (FPending && !FPaused))
+        Frame();
+    QPainter Painter(this);
+    FRenderer.Paint(Painter, Event->rect());
+}
+
+void TChartView::resizeEvent(QResizeEvent* Event) {
+    FRenderer.SetSize(size(), devicePixelRatioF());
+    FRedraw = true;
+    QWidget::resizeEvent(Event);
+}
+
+void TChartView::showEvent(QShowEvent* Event) {
+    FRenderer.SetSize(size(), devicePixelRatioF());
+    FRedraw = true;
+    QWidget::showEvent(Event);
+}
+
+void TChartView::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::FontChange)
+        FRenderer.SetFont(font());
+    else if (Event->type() == QEvent::PaletteChange)
+        FRenderer.SetPalette(palette());
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::PaletteChange) {
+        FRedraw = true;
+        update();
+    }
+    QWidget::changeEvent(Event);
+}
