@@ -179,6 +179,7 @@ class TMainForm : public QWidget {
     bool FCloseWhenStopped = false;
     bool FUnattended = false;
     bool FInCloseEvent = false;
+    bool FStale = false; // the readout is greyed: a plain flag, as the tick asks at every read
 };
 
 // Sets the enabled state of the group box and of each of its direct children, labels included;

@@ -186,8 +186,9 @@ void TMainForm::ReadTimeTimer() {
 
 void TMainForm::ShowStale(bool Stale) {
     // Greyed, as a reading that no longer comes from the device.
-    if (Readout->property("stale").toBool() == Stale)
+    if (FStale == Stale)
         return;
+    FStale = Stale;
     Readout->setProperty("stale", Stale);
     QPalette Palette = Readout->palette();
     const QColor Text = palette().color(Stale ? QPalette::Disabled : QPalette::Active,
