@@ -26,24 +26,22 @@ bool TPaneLayout::PaneShown() const {
     return FPane != nullptr && !FPane->isEmpty();
 }
 
-QSize TPaneLayout::sizeHint() const {
-    QSize Size = FControls ? FControls->sizeHint() : QSize(0, 0);
+QSize TPaneLayout::Beside(QSize (QLayoutItem::*SizeOf)() const) const {
+    QSize Size = FControls ? (FControls->*SizeOf)() : QSize(0, 0);
     if (PaneShown()) {
-        const QSize Pane = FPane->sizeHint();
+        const QSize Pane = (FPane->*SizeOf)();
         Size = QSize(std::max(FControlsWidth, Size.width()) + Pane.width(),
                      std::max(Size.height(), Pane.height()));
     }
     return Size;
 }
 
+QSize TPaneLayout::sizeHint() const {
+    return Beside(&QLayoutItem::sizeHint);
+}
+
 QSize TPaneLayout::minimumSize() const {
-    QSize Size = FControls ? FControls->minimumSize() : QSize(0, 0);
-    if (PaneShown()) {
-        const QSize Pane = FPane->minimumSize();
-        Size = QSize(std::max(FControlsWidth, Size.width()) + Pane.width(),
-                     std::max(Size.height(), Pane.height()));
-    }
-    return Size;
+    return Beside(&QLayoutItem::minimumSize);
 }
 
 QSize TPaneLayout::maximumSize() const {

@@ -30,6 +30,10 @@ class TPaneLayout : public QLayout {
     Qt::Orientations expandingDirections() const override;
 
   private:
+    // The controls at their width with the pane, when shown, to their right: the size SizeOf
+    // gives of each.
+    QSize Beside(QSize (QLayoutItem::*SizeOf)() const) const;
+
     bool PaneShown() const;
 
     QLayout* FControls;
