@@ -8,7 +8,6 @@
 #include "RunFixture.h"
 #include "SimulatedDevice.h"
 
-#include <QSettings>
 #include <fcntl.h>
 #include <limits>
 #include <sys/mman.h>
@@ -139,17 +138,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
-
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's settings stay away from the user's own.
-    const QTemporaryDir ConfigHome;
-    if (!ConfigHome.isValid())
-        return 2;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome.path()));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigHome.path());
-    QApplication Application(argc, argv);
-    return RUN_ALL_TESTS();
-}
