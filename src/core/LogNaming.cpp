@@ -1,6 +1,7 @@
 #include "LogNaming.h"
 
 #include "Exceptions.h"
+#include "SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,7 +64,7 @@ std::tm LocalTimeNow() {
     if (Now == static_cast<std::time_t>(-1) || ::localtime_r(&Now, &Result) == nullptr) {
         const int Code = errno;
         throw EWin32Error("Win32 Error.  Code: " + std::to_string(Code) + ".\n" +
-                          std::strerror(Code));
+                          SystemErrorText(Code));
     }
     return Result;
 }

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "ShareLock.h"
+#include "SystemError.h"
 
 #include <cerrno>
 #include <climits>
@@ -102,12 +103,6 @@ int PrepareChannel(int Fd, bool OwnDescriptor, int& CancelEvent) {
 
 [[noreturn]] void RaiseWriteError(int Code) {
     throw EWriteError("Stream write error", Code);
-}
-
-std::string SystemMessage(int Code) {
-    char Buffer[256];
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    return strerror_r(Code, Buffer, sizeof Buffer);
 }
 
 } // namespace
@@ -234,7 +229,7 @@ void TLogStream::SetSize(int32_t NewSize) {
         if (Code == 0)
             throw EWin32Error("A Win32 API function failed");
         throw EWin32Error(
-            "Win32 Error.  Code: " + std::to_string(Code) + ".\n" + SystemMessage(Code), Code);
+            "Win32 Error.  Code: " + std::to_string(Code) + ".\n" + SystemErrorText(Code), Code);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ProgressText.h"
 #include "RunMessages.h"
 #include "SignalPipe.h"
+#include "SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,9 +41,7 @@ const char* const StandardOutputName = "standard output";
 std::string Describe(const Exception& Error) {
     if (Error.SystemError() == 0)
         return Error.Message();
-    char Buffer[256];
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    return Error.Message() + ": " + strerror_r(Error.SystemError(), Buffer, sizeof Buffer);
+    return Error.Message() + ": " + SystemErrorText(Error.SystemError());
 }
 
 std::string Rows(uint64_t Count) {

@@ -1,9 +1,8 @@
 #include "RunMessages.h"
 
 #include "NumberFormat.h"
+#include "SystemError.h"
 #include "Windows1252.h"
-
-#include <cstring>
 
 namespace {
 
@@ -24,9 +23,7 @@ std::string Count(uint64_t N, const char* One, const char* Many) {
 std::string Reason(const TErrorInfo& Error) {
     if (Error.SystemError == 0)
         return Error.Message;
-    char Buffer[256];
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    return strerror_r(Error.SystemError, Buffer, sizeof Buffer);
+    return SystemErrorText(Error.SystemError);
 }
 
 } // namespace
