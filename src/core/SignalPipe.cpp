@@ -43,8 +43,13 @@ TSignalPipe::TSignalPipe(std::initializer_list<int> Signals) : FSignals(Signals)
     sigemptyset(&Action.sa_mask);
     Action.sa_flags = SA_RESTART;
     FPrevious.resize(FSignals.size());
-    for (size_t I = 0; I < FSignals.size(); ++I)
-        sigaction(FSignals[I], &Action, &FPrevious[I]);
+    for (size_t I = 0; I < FSignals.size(); ++I) {
+        // A signal that the process was started with ignored (nohup, a job in the background of
+        // a script) stays ignored: whoever started it asked for exactly that.
+        sigaction(FSignals[I], nullptr, &FPrevious[I]);
+        if (FPrevious[I].sa_handler != SIG_IGN)
+            sigaction(FSignals[I], &Action, nullptr);
+    }
 }
 
 TSignalPipe::~TSignalPipe() {

@@ -13,8 +13,9 @@
 
 class TSignalPipe {
   public:
-    // Installs the handler for each of Signals (restarting interrupted system calls); raises
-    // Exception when a pipe cannot be had or another TSignalPipe exists.
+    // Installs the handler for each of Signals (restarting interrupted system calls), except for
+    // a signal the process already ignores, which stays ignored; raises Exception when a pipe
+    // cannot be had or another TSignalPipe exists.
     explicit TSignalPipe(std::initializer_list<int> Signals);
     // Puts back the dispositions found at construction and closes the pipe.
     ~TSignalPipe();

@@ -6,7 +6,17 @@
 
 #include <string>
 
-// The system's description of Code, an errno number: "No space left on device".
+// An open that would empty a file that another writer of this program holds open: "another run
+// is writing it". Beyond every errno number, so no system failure is ever mistaken for it.
+inline constexpr int EWrittenByAnotherRun = 0x10001;
+
+// The program's own words for its codes beyond errno's range; null for any other code.
+inline const char* ProgramErrorText(int Code) noexcept {
+    return Code == EWrittenByAnotherRun ? "another run is writing it" : nullptr;
+}
+
+// The system's description of Code, an errno number ("No space left on device"), or the
+// program's own words for its codes.
 std::string SystemErrorText(int Code);
 
 // The errno number of the failure the calling thread's last system call reported.

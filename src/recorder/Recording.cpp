@@ -191,10 +191,7 @@ std::unique_ptr<TLogStream> TRecording::OpenLog() const {
         return nullptr;
     if (*FOptions.Output == "-") {
         // A descriptor of its own, closed with the log; standard output itself stays open.
-        const int Fd = fcntl(FIO.Output, F_DUPFD_CLOEXEC, 0);
-        if (Fd < 0)
-            throw EFOpenError(std::string("Cannot open file ") + StandardOutputName, errno);
-        return std::make_unique<TLogStream>(TAdoptDescriptor{}, Fd, StandardOutputName);
+        return std::make_unique<TLogStream>(TAdoptDescriptor{}, FIO.Output, StandardOutputName);
     }
     // Without --force the file must be new: created in one step that fails if the name exists,
     // so nothing is replaced, not even a file that appears after a look.

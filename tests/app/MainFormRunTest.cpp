@@ -2,6 +2,7 @@
 // device library, and one real-time run on the built-in simulated device.
 
 #include "DecimalSeparator.h"
+#include "LogThread.h"
 #include "RunFixture.h"
 #include "SimulatedDevice.h"
 
@@ -147,6 +148,23 @@ TEST_F(MainFormRun, FileThatCannotBeCreatedIsReportedBeforeAnyDeviceCall) {
     EXPECT_EQ(Memo(), Lines({"Starting…"}));
     EXPECT_TRUE(Library.Calls.empty());
     ExpectIdle();
+}
+
+// The given name is the log another run is writing (a recorder, another window): replacing it
+// would cut that run's rows off under its writer, so Start refuses and says why.
+TEST_F(MainFormRun, ALogAnotherRunIsWritingIsNotReplaced) {
+    const QString Path = LogTo("busy.csv");
+    TLogThread Other(QFile::encodeName(Path).toStdString());
+    Other.Add(Header + "1,2,3\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Other.TextsWritten() == 1; }, 5000));
+    Form->StartButton->click();
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Text,
+              QStringLiteral("Cannot create file ") + Path + ": another run is writing it.");
+    EXPECT_EQ(Memo(), Lines({"Starting…"}));
+    EXPECT_TRUE(Library.Calls.empty());
+    ExpectIdle();
+    EXPECT_EQ(ReadFile(Path), Header + "1,2,3\r\n");
 }
 
 struct TStopCase {

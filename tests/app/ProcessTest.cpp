@@ -32,7 +32,8 @@ std::string ReadFile(const std::string& Path) {
 // A child process with its standard output on a pipe; killed if still running at the end.
 class TChild {
   public:
-    TChild(const std::vector<std::string>& Args, const std::vector<std::string>& Environment) {
+    TChild(const std::vector<std::string>& Args, const std::vector<std::string>& Environment,
+           const std::vector<int>& IgnoredSignals = {}) {
         int Pipe[2];
         if (pipe(Pipe) != 0)
             return;
@@ -43,6 +44,9 @@ class TChild {
             close(Pipe[1]);
             for (const std::string& Setting : Environment)
                 putenv(const_cast<char*>(Setting.c_str()));
+            // As nohup, or a shell starting a job in the background, leaves them.
+            for (const int Signal : IgnoredSignals)
+                std::signal(Signal, SIG_IGN);
             std::vector<char*> Argv;
             for (const std::string& Arg : Args)
                 Argv.push_back(const_cast<char*>(Arg.c_str()));
@@ -155,6 +159,19 @@ TEST_P(ProcessEnd, ASignalStopsTheRunClosesTheLogAndExitsWithZero) {
     ASSERT_EQ(Child.ReadLine(), "started");
     std::this_thread::sleep_for(300ms);
     Child.Signal(GetParam());
+    ASSERT_EQ(Child.ExpectExit(10s), 0);
+    ExpectCompleteRun(Path("calls.log"), Path("run.csv"));
+}
+
+// A signal the program was started with ignored stays ignored; the others still end it cleanly.
+TEST_P(ProcessEnd, ASignalIgnoredAtTheStartStaysIgnored) {
+    TChild Child({RUN_CHILD_PATH, Path("run.csv"), Path("calls.log")}, Environment("offscreen"),
+                 {GetParam()});
+    ASSERT_EQ(Child.ReadLine(), "started");
+    std::this_thread::sleep_for(300ms);
+    Child.Signal(GetParam());
+    EXPECT_EQ(Child.Wait(1500ms), std::nullopt) << "ended by an ignored signal";
+    Child.Signal(GetParam() == SIGTERM ? SIGINT : SIGTERM);
     ASSERT_EQ(Child.ExpectExit(10s), 0);
     ExpectCompleteRun(Path("calls.log"), Path("run.csv"));
 }

@@ -59,7 +59,8 @@ uint64_t RowsIn(const std::string& Log) {
 class TRecorder {
   public:
     TRecorder(const fs::path& Dir, const std::vector<std::string>& Args, int Output = -1,
-              const std::vector<std::string>& Environment = {}) {
+              const std::vector<std::string>& Environment = {},
+              const std::vector<int>& IgnoredSignals = {}) {
         int Errors[2];
         if (pipe2(Errors, O_CLOEXEC) != 0)
             return;
@@ -72,6 +73,9 @@ class TRecorder {
             dup2(Errors[1], STDERR_FILENO);
             for (const std::string& Setting : Environment)
                 putenv(const_cast<char*>(Setting.c_str()));
+            // As nohup, or a shell starting a job in the background, leaves them.
+            for (const int Signal : IgnoredSignals)
+                std::signal(Signal, SIG_IGN);
             std::vector<char*> Argv{const_cast<char*>(RECORDER_PATH)};
             for (const std::string& Arg : Args)
                 Argv.push_back(const_cast<char*>(Arg.c_str()));
@@ -219,6 +223,42 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecorderSignal,
                                            TSignalCase{"SIGTERM", SIGTERM},
                                            TSignalCase{"SIGHUP", SIGHUP}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A signal the recorder was started with ignored (nohup, a job in the background of a script)
+// stays ignored, as with every Unix tool; the others still stop it cleanly.
+TEST_P(RecorderSignal, IgnoredAtTheStartStaysIgnored) {
+    TRecorder Recorder(FDir, {"-o", "run.csv", "-q"}, -1, {}, {GetParam().Signal});
+    ASSERT_TRUE(Recorder.WaitForLine("Started.")) << Recorder.Messages();
+    std::this_thread::sleep_for(200ms);
+    Recorder.Signal(GetParam().Signal);
+    EXPECT_EQ(Recorder.Wait(1500ms), std::nullopt) << "stopped by an ignored signal";
+    Recorder.Signal(GetParam().Signal == SIGTERM ? SIGINT : SIGTERM);
+    ASSERT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
+    const std::string Log = ReadFile(FDir / "run.csv");
+    EXPECT_GE(RowsIn(Log), 1500u);
+    EXPECT_TRUE(Log == SimulatedLog(RowsIn(Log))) << "not consecutive scans from the first";
+}
+
+// A second recorder told to replace the log that a first one is writing: it is refused before it
+// touches the device, and the first run's file keeps every row.
+TEST_F(RecorderProcess, ASecondRunCannotReplaceARunningLog) {
+    TRecorder First(FDir, {"-t", "3", "-o", "same.csv", "-q"});
+    ASSERT_TRUE(First.WaitForLine("Started.")) << First.Messages();
+    std::this_thread::sleep_for(500ms);
+    const fs::path Calls = FDir / "calls.log";
+    TRecorder Second(FDir,
+                     {"--library", LOGGING_LIBRARY_PATH, "-n", "10", "-o", "same.csv", "--force"},
+                     -1, {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string()});
+    EXPECT_EQ(Second.Wait(10s), 3) << Second.Messages();
+    EXPECT_TRUE(Second.Messages().ends_with(
+        "questrovia-record: Cannot create file same.csv: another run is writing it\n"))
+        << Second.Messages();
+    EXPECT_FALSE(fs::exists(Calls)) << "the second run reached the device: " << ReadFile(Calls);
+    EXPECT_EQ(First.Wait(10s), 0) << First.Messages();
+    const std::string Log = ReadFile(FDir / "same.csv");
+    EXPECT_GE(RowsIn(Log), 2900u);
+    EXPECT_TRUE(Log == SimulatedLog(RowsIn(Log))) << "the first run's log lost rows";
+}
 
 // `questrovia-record -o - | head -n 5`: head takes the header and four rows and leaves; the
 // recorder notices at its next write, stops as for a signal, says nothing about the closed output

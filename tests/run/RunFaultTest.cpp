@@ -182,6 +182,7 @@ TEST_P(ReaderLeaves, EndsTheLogQuietlyOnlyWhereTheReaderMayLeave) {
     Options.ReaderMayLeave = GetParam().ReaderMayLeave;
     FLibrary.Reads = {Scans(1, 2), Scans(3, 3), Scans(6, 1)};
     Acquisition.Start(Options, std::make_unique<TLogStream>(TAdoptDescriptor{}, Pipe[1], "pipe"));
+    close(Pipe[1]); // the log writes to a duplicate of its own
 
     EXPECT_TRUE(Acquisition.Tick('.').Lines.empty());
     const std::string Wanted = Header + "1,0.001,-1\r\n2,0.002,-2\r\n";

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 std::string SystemErrorText(int Code) {
+    if (const char* Own = ProgramErrorText(Code))
+        return Own;
     // The C runtime's texts are the same words the Linux build prints ("No space left on
     // device"), which keeps the two builds' messages alike.
     char Buffer[256];

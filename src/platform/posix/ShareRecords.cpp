@@ -1,4 +1,6 @@
-#include "ShareLock.h"
+#include "ShareRecords.h"
+
+#include "File.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -59,7 +61,7 @@ TResult HeldByOthers(int Fd, TMark Mark) {
 
 } // namespace
 
-bool ClaimShare(int Fd, const TShareAccess& Access) noexcept {
+TShareClaim ClaimShare(int Fd, const TFileAccess& Access) noexcept {
     const bool CanRead = Access.Read;
     const bool Marks[] = {Access.Read, Access.Write, !Access.OthersMayRead, !Access.OthersMayWrite};
     // Claiming before checking closes the gap between two openers that check at the same moment:
@@ -69,9 +71,9 @@ bool ClaimShare(int Fd, const TShareAccess& Access) noexcept {
             continue;
         const TResult Result = Claim(Fd, CanRead, TMark(Mark));
         if (Result == TResult::Unsupported)
-            return true;
+            return TShareClaim::Granted;
         if (Result == TResult::Busy)
-            return false;
+            return TShareClaim::Refused;
     }
     // Each mark of this opener conflicts with the opposite mark of the others.
     const TMark Opposite[] = {mDenyReading, mDenyWriting, mReading, mWriting};
@@ -80,9 +82,13 @@ bool ClaimShare(int Fd, const TShareAccess& Access) noexcept {
             continue;
         const TResult Result = HeldByOthers(Fd, Opposite[Mark]);
         if (Result == TResult::Unsupported)
-            return true;
+            return TShareClaim::Granted;
         if (Result == TResult::Busy)
-            return false;
+            return TShareClaim::Refused;
     }
-    return true;
+    return TShareClaim::Granted;
+}
+
+bool OthersWrite(int Fd) noexcept {
+    return HeldByOthers(Fd, mWriting) == TResult::Busy;
 }
