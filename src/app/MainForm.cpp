@@ -2,8 +2,8 @@
 
 #include "AnchorPanel.h"
 #include "RadioGroup.h"
-#include "Ranges.h"
 #include "RangeSettings.h"
+#include "Ranges.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -49,7 +49,7 @@ void FixHeight(QWidget* Control) {
 } // namespace
 
 TMainForm::TMainForm(const TVordaxLibrary& Library, TErrorReport& Report, QWidget* Parent)
-    : QWidget(Parent), FLibrary(Library), FReport(Report) {
+    : QWidget(Parent), FLibrary(Library), FReport(Report), FCalls(Library) {
     CreateControls();
     CreateRun();
     FormCreate();

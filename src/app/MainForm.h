@@ -8,6 +8,8 @@
 #include "Acquisition.h"
 #include "ErrorReport.h"
 #include "ExitGuard.h"
+#include "HangWatch.h"
+#include "LibraryCalls.h"
 #include "ReadoutLabel.h"
 #include "VordaxApi.h"
 
@@ -92,6 +94,11 @@ class TMainForm : public QWidget {
     // of the window does, then the window closes without waiting for anybody. Asked a second
     // time, it gives up on a log that will not close.
     void CloseFromOutside();
+    // The handle of the program's stop requests (TSignalWatch::Handle), so that a request that
+    // comes while a device library call holds the window's thread is not lost on it: once a stop
+    // is asked for (a request, closing the window), a library call that does not return within
+    // THangWatch::Limit ends the program with its log saved and exit status 6.
+    void WatchStopRequests(TWaitHandle Requests);
 
     // Posted by each successful read so that the labels are redrawn after the tick, not in it.
     static constexpr QEvent::Type WM_SHOWREADINGS = static_cast<QEvent::Type>(QEvent::User + 153);
@@ -130,6 +137,8 @@ class TMainForm : public QWidget {
 
     const TVordaxLibrary& FLibrary;
     TErrorReport& FReport;
+    // Every device call of the window goes through here, watched once a stop is asked for.
+    TLibraryCalls FCalls;
 
   private:
     void CreateControls();
@@ -145,6 +154,8 @@ class TMainForm : public QWidget {
     void SetRunningState(bool Running);
     // The end of a Stop, once the log is closed.
     void FinishStop();
+    // A device library call does not return after a stop was asked for: save the log and end.
+    [[noreturn]] void RescueAfterHang(const TLibraryCalls::TInside& Hung);
     void WatchLogClosing();
     void ShowStale(bool Stale);
 
@@ -168,8 +179,11 @@ class TMainForm : public QWidget {
     // Declared before the acquisition: the writer's thread may use them until it has gone.
     std::mutex FWriterErrorsMutex;
     std::vector<TErrorInfo> FWriterErrors;
+    std::unique_ptr<THangWatch> FHangWatch;
     std::unique_ptr<TAcquisition> FAcquisition;
     std::unique_ptr<TExitGuard> FExitGuard;
+    // The program's file name, for what it says on standard error.
+    std::string FProgramName;
 
     // While a stopped run's log is still being written.
     QTimer* FCloseWatch = nullptr;

@@ -5,6 +5,7 @@
 
 #include "DecimalSeparator.h"
 #include "ExitGuard.h"
+#include "ExitStatus.h"
 #include "LogCloseDialog.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
@@ -13,6 +14,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +24,12 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// How long a program whose library call hangs gives its log to close before it gives up on it.
+constexpr std::chrono::seconds RescueLogLimit{5};
 
 void Append(QPlainTextEdit* Memo, const std::string& Line) {
     Memo->appendPlainText(QString::fromStdString(Line));
@@ -32,8 +38,12 @@ void Append(QPlainTextEdit* Memo, const std::string& Line) {
 } // namespace
 
 void TMainForm::CreateRun() {
+    FProgramName =
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit().toStdString();
+    FHangWatch = std::make_unique<THangWatch>(
+        FCalls, [this](const TLibraryCalls::TInside& Hung) { RescueAfterHang(Hung); });
     FAcquisition = std::make_unique<TAcquisition>(
-        FLibrary, [this](const TErrorInfo& Error) { WriterFailed(Error); });
+        FCalls, [this](const TErrorInfo& Error) { WriterFailed(Error); });
     FExitGuard = std::make_unique<TExitGuard>(*FAcquisition);
     FCloseWatch = new QTimer(this);
     FCloseWatch->setInterval(CloseWaitMs);
@@ -191,8 +201,8 @@ void TMainForm::ShowStale(bool Stale) {
     FStale = Stale;
     Readout->setProperty("stale", Stale);
     QPalette Palette = Readout->palette();
-    const QColor Text = palette().color(Stale ? QPalette::Disabled : QPalette::Active,
-                                        QPalette::WindowText);
+    const QColor Text =
+        palette().color(Stale ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
     for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive})
         Palette.setColor(Group, QPalette::WindowText, Text);
     Readout->setPalette(Palette);
@@ -216,7 +226,32 @@ bool TMainForm::event(QEvent* Event) {
     return QWidget::event(Event);
 }
 
+void TMainForm::WatchStopRequests(TWaitHandle Requests) {
+    FHangWatch->WatchRequests(Requests);
+}
+
+void TMainForm::RescueAfterHang(const TLibraryCalls::TInside& Hung) {
+    // On the watch's thread, the window's held inside the library: it can neither paint nor take
+    // a click, so what is said goes to standard error. Every read row is queued already (the
+    // window hands each read's rows over at once); the writer gets its time to write them.
+    using namespace std::chrono;
+    const auto Ago = steady_clock::now() - Hung.Since;
+    const std::tm CalledAt =
+        LocalTimeAt(system_clock::now() - duration_cast<system_clock::duration>(Ago));
+    const bool Logged = FAcquisition->LogThread != nullptr || FAcquisition->LogClosing();
+    FAcquisition->CloseLogWithoutDevice(RescueLogLimit);
+    const std::string Line =
+        HungCallLine(Hung.Function, CalledAt, duration<double>(Ago).count(),
+                     Logged ? std::optional(FAcquisition->LogOutcome()) : std::nullopt,
+                     FAcquisition->RowsWritten());
+    std::fprintf(stderr, "%s: %s\n", FProgramName.c_str(), Line.c_str());
+    std::fflush(stderr);
+    std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
+}
+
 void TMainForm::CloseFromOutside() {
+    // From here on a library call that does not return ends the program with the log saved.
+    FHangWatch->StopRequested();
     if (FCloseWhenStopped && FAcquisition->LogClosing()) {
         // Asked again while the log will not close: give up on it.
         AbandonLog();
@@ -229,6 +264,7 @@ void TMainForm::CloseFromOutside() {
 void TMainForm::closeEvent(QCloseEvent* Event) {
     // A window closed during a run must not leave the device acquiring or lose queued rows: the
     // run is stopped, and the window closes once the log is closed.
+    FHangWatch->StopRequested();
     FInCloseEvent = true;
     if (FAcquisition->Running())
         StopButtonClick();
@@ -255,6 +291,7 @@ TMainForm::~TMainForm() {
     ReadTime->stop();
     FExitGuard.reset();
     FAcquisition.reset();
+    FHangWatch.reset();
 }
 
 void TMainForm::WriterFailed(const TErrorInfo& Error) {

@@ -7,8 +7,8 @@
 #include "DeviceLibrary.h"
 #include "ErrorReport.h"
 #include "MainForm.h"
-#include "SignalPipe.h"
 #include "SignalWatch.h"
+#include "WriteSignals.h"
 
 #include <QApplication>
 
@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
     TMainForm MainForm(Library.Table(), Report);
     // Ended from outside, the program stops a run and closes its log first, then exits with 0.
     const TSignalWatch Signals([&MainForm](int) { MainForm.CloseFromOutside(); });
+    MainForm.WatchStopRequests(Signals.Handle());
     MainForm.DeviceLibrarySource = Library.Source();
     MainForm.show();
     return Application.exec();

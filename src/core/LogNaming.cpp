@@ -1,6 +1,7 @@
 #include "LogNaming.h"
 
 #include "Exceptions.h"
+#include "LocalTime.h"
 #include "SystemError.h"
 
 #include <cerrno>
@@ -59,10 +60,13 @@ bool FileExists(const std::string& FileName) {
 }
 
 std::tm LocalTimeNow() {
-    const std::time_t Now = std::time(nullptr);
+    return LocalTimeAt(std::chrono::system_clock::now());
+}
+
+std::tm LocalTimeAt(std::chrono::system_clock::time_point Moment) {
     std::tm Result{};
-    if (Now == static_cast<std::time_t>(-1) || ::localtime_r(&Now, &Result) == nullptr) {
-        const int Code = errno;
+    if (!ToLocalTime(std::chrono::system_clock::to_time_t(Moment), Result)) {
+        const int Code = LastSystemError();
         throw EWin32Error("Win32 Error.  Code: " + std::to_string(Code) + ".\n" +
                           SystemErrorText(Code));
     }

@@ -5,7 +5,7 @@
 #include "DecimalSeparator.h"
 #include "DeviceLibrary.h"
 #include "RecorderMain.h"
-#include "SignalPipe.h"
+#include "WriteSignals.h"
 
 #include <QLocale>
 #include <optional>

@@ -113,11 +113,13 @@ class TChild {
 
 // What a run's call log and file say: the calls in order, every scan the reads delivered, and
 // the file checked row by row against the simulator.
-void ExpectCompleteRun(const std::string& CallLog, const std::string& LogFile) {
-    std::istringstream Calls(ReadFile(CallLog));
+void ExpectCompleteRun(const std::string& CallLog, const std::string& LogFile,
+                       const std::vector<std::string>& Calls = {"clear", "config", "start", "read",
+                                                                "end 0"}) {
+    std::istringstream Lines(ReadFile(CallLog));
     std::vector<std::string> Names;
     uint64_t Delivered = 0;
-    for (std::string Line; std::getline(Calls, Line);) {
+    for (std::string Line; std::getline(Lines, Line);) {
         if (Line.rfind("read ", 0) == 0) {
             Delivered += std::stoull(Line.substr(5));
             if (Names.empty() || Names.back() != "read")
@@ -126,7 +128,7 @@ void ExpectCompleteRun(const std::string& CallLog, const std::string& LogFile) {
             Names.push_back(Line);
         }
     }
-    EXPECT_EQ(Names, (std::vector<std::string>{"clear", "config", "start", "read", "end 0"}));
+    EXPECT_EQ(Names, Calls);
     ASSERT_GT(Delivered, 0u);
 
     const std::string Bytes = ReadFile(LogFile);
@@ -176,6 +178,25 @@ TEST_P(ProcessEnd, ASignalIgnoredAtTheStartStaysIgnored) {
     ExpectCompleteRun(Path("calls.log"), Path("run.csv"));
 }
 
+// The device library holds the window's thread in a read that never returns when the program is
+// told to end: five seconds after that read began, the program closes the log with every row read
+// before it, says which call hung on standard error and exits with status 6.
+TEST_F(ProcessEnd, ASignalWhileALibraryCallHangsSavesTheLogAndExitsWithSix) {
+    auto Settings = Environment("offscreen");
+    Settings.push_back("RUN_CHILD_HANG_READ_AFTER=1000");
+    TChild Child({RUN_CHILD_PATH, Path("run.csv"), Path("calls.log")}, Settings);
+    ASSERT_EQ(Child.ReadLine(), "started");
+    while (ReadFile(Path("calls.log")).find("hang") == std::string::npos)
+        std::this_thread::sleep_for(10ms);
+    const auto HungAt = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(500ms);
+    Child.Signal(SIGTERM);
+    ASSERT_EQ(Child.ExpectExit(15s), 6);
+    EXPECT_GE(std::chrono::steady_clock::now() - HungAt, 4500ms);
+    ExpectCompleteRun(Path("calls.log"), Path("run.csv"),
+                      {"clear", "config", "start", "read", "hang"});
+}
+
 // A log that failed leaves the writer's box open beside the window; nobody is there to close it
 // when the program is ended from outside, so it must end all the same.
 TEST_F(ProcessEnd, ASignalEndsTheProgramEvenWithAWriterErrorBoxOpen) {
@@ -219,9 +240,8 @@ TEST(ProcessDisplay, LosingTheDisplayStillEndsTheRunAndKeepsEveryRow) {
     int DisplayPipe[2];
     ASSERT_EQ(pipe(DisplayPipe), 0);
     const std::string Fd = std::to_string(DisplayPipe[1]);
-    TChild Server({"/usr/bin/Xvfb", "-displayfd", Fd, "-nolisten", "tcp", "-screen", "0",
-                   "640x480x24"},
-                  {});
+    TChild Server(
+        {"/usr/bin/Xvfb", "-displayfd", Fd, "-nolisten", "tcp", "-screen", "0", "640x480x24"}, {});
     close(DisplayPipe[1]);
     std::string Display;
     char C;
@@ -232,9 +252,8 @@ TEST(ProcessDisplay, LosingTheDisplayStillEndsTheRunAndKeepsEveryRow) {
 
     const std::string Log = Dir.filePath("run.csv").toStdString();
     const std::string Calls = Dir.filePath("calls.log").toStdString();
-    TChild Child({RUN_CHILD_PATH, Log, Calls},
-                 {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + Display,
-                  "XDG_CONFIG_HOME=" + Dir.path().toStdString()});
+    TChild Child({RUN_CHILD_PATH, Log, Calls}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:" + Display,
+                                                "XDG_CONFIG_HOME=" + Dir.path().toStdString()});
     ASSERT_EQ(Child.ReadLine(), "started");
     std::this_thread::sleep_for(300ms);
     Server.Signal(SIGKILL);
