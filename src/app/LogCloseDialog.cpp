@@ -18,7 +18,8 @@ TLogCloseDialog::TLogCloseDialog(QWidget* Parent, std::function<void()> OnAbando
         this);
     Explanation->setWordWrap(true);
     auto* Buttons = new QDialogButtonBox(this);
-    AbandonButton = Buttons->addButton(QStringLiteral("Abandon"), QDialogButtonBox::DestructiveRole);
+    AbandonButton =
+        Buttons->addButton(QStringLiteral("Abandon"), QDialogButtonBox::DestructiveRole);
     AbandonButton->setObjectName(QStringLiteral("AbandonButton"));
     connect(AbandonButton, &QPushButton::clicked, this, std::move(OnAbandon));
     auto* Layout = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include "Acquisition.h"
 #include "ErrorReport.h"
 #include "ExitGuard.h"
+#include "ExitStatus.h"
 #include "HangWatch.h"
 #include "LibraryCalls.h"
 #include "ReadoutLabel.h"
@@ -99,6 +100,9 @@ class TMainForm : public QWidget {
     // is asked for (a request, closing the window), a library call that does not return within
     // THangWatch::Limit ends the program with its log saved and exit status 6.
     void WatchStopRequests(TWaitHandle Requests);
+    // The program's exit status as the runs made so far give it, the same statuses as the
+    // recorder's for the same outcomes (the lowest non-zero one of all runs).
+    TExitStatus ExitStatus() const { return FExitStatus; }
 
     // Posted by each successful read so that the labels are redrawn after the tick, not in it.
     static constexpr QEvent::Type WM_SHOWREADINGS = static_cast<QEvent::Type>(QEvent::User + 153);
@@ -194,6 +198,11 @@ class TMainForm : public QWidget {
     bool FUnattended = false;
     bool FInCloseEvent = false;
     bool FStale = false; // the readout is greyed: a plain flag, as the tick asks at every read
+    // What the last Stop reported and whether the run's read hit an error of its own, for the
+    // run's exit status once its log is closed.
+    TStopResult FLastStop;
+    bool FRunReadError = false;
+    TExitStatus FExitStatus = TExitStatus::Done;
 };
 
 // Sets the enabled state of the group box and of each of its direct children, labels included;

@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "RunMessages.h"
+#include "RunStatus.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -78,6 +79,7 @@ void TMainForm::StartButtonClick() {
         Options.DecimalSeparator = DecimalSeparator();
 
         // A file that cannot be created raises here, before any device call; the window stays idle.
+        FRunReadError = false;
         const TStartResult Started = FAcquisition->Start(Options);
         NoteStart(Started);
         if (Started.Failure != TStartFailure::None) {
@@ -100,7 +102,8 @@ void TMainForm::StopButtonClick() {
         Append(LogMemo, StoppingLine());
 
         // The acquisition ends here; the writer goes on alone with what is still queued.
-        AppendLines(EndLines(FAcquisition->Stop()));
+        FLastStop = FAcquisition->Stop();
+        AppendLines(EndLines(FLastStop));
         ShowStale(false);
         // A file that takes its backlog at once (the usual case) closes within this handler, as
         // ever; one that does not is waited for with the event loop running, and Start stays
@@ -152,6 +155,8 @@ void TMainForm::FinishStop() {
         FCloseDialog = nullptr;
     }
     AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading.Timestamp));
+    FExitStatus =
+        Worse(FExitStatus, RunStatus(FLastStop, FRunReadError, FAcquisition->LogOutcome()));
     SetRunningState(false);
     if (FCloseWhenStopped)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -182,6 +187,7 @@ void TMainForm::ReadTimeTimer() {
         AppendLines(Result.Lines);
         ShowStale(FAcquisition->Silent());
         if (Result.Error) {
+            FRunReadError = true;
             // Reported after this tick, so the box's own event loop never holds the timer up.
             QTimer::singleShot(0, this, [this, Error = *Result.Error] { FReport.Report(Error); });
         }

@@ -28,5 +28,6 @@ int main(int argc, char* argv[]) {
     MainForm.WatchStopRequests(Signals.Handle());
     MainForm.DeviceLibrarySource = Library.Source();
     MainForm.show();
-    return Application.exec();
+    const int Loop = Application.exec();
+    return Loop != 0 ? Loop : static_cast<int>(MainForm.ExitStatus());
 }

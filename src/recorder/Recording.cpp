@@ -6,6 +6,7 @@
 #include "HangWatch.h"
 #include "ProgressText.h"
 #include "RunMessages.h"
+#include "RunStatus.h"
 #include "StopRequests.h"
 #include "SystemError.h"
 #include "Wait.h"
@@ -270,17 +271,12 @@ TExitStatus TRecording::StopAndClose() {
     FConsole.Line(StoppingLine());
     const TStopResult Stopped = FAcquisition.Stop();
     Lines(EndLines(Stopped));
-    const bool Refused = Stopped.Status != 0 || Stopped.IOStatus != 0 || FReadFailed;
-    TExitStatus Status = Refused ? TExitStatus::DeviceRefused : TExitStatus::Done;
     WaitForTheLog();
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
     Lines(ClosedLines(Outcome, FAcquisition.LastReading.Timestamp));
-    if (!Outcome.FileName.empty()) {
+    if (!Outcome.FileName.empty())
         FConsole.Line(Rows(FAcquisition.RowsWritten()) + " written to " + Outcome.FileName + ".");
-        if (Outcome.Failure || (Outcome.RowsLost > 0 && !Outcome.ReaderGone))
-            Status = Worse(Status, TExitStatus::LogFailed);
-    }
-    return Status;
+    return RunStatus(Stopped, FReadFailed, Outcome);
 }
 
 void TRecording::WaitForTheLog() {

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -197,6 +199,24 @@ TEST_F(ProcessEnd, ASignalWhileALibraryCallHangsSavesTheLogAndExitsWithSix) {
                       {"clear", "config", "start", "read", "hang"});
 }
 
+// A log that will not close (a FIFO nobody reads): a second signal gives up on the queued rows,
+// and the exit status says so, as the recorder's does: 3.
+TEST_F(ProcessEnd, ASecondSignalThatDropsQueuedRowsExitsWithThree) {
+    const std::string Fifo = Path("run.fifo");
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    // Opened for reading too, so that the window's open does not wait for a reader; nobody reads.
+    const int Holder = open(Fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Holder, 0);
+    TChild Child({RUN_CHILD_PATH, Fifo, Path("calls.log")}, Environment("offscreen"));
+    ASSERT_EQ(Child.ReadLine(), "started");
+    std::this_thread::sleep_for(1500ms); // more than the pipe holds
+    Child.Signal(SIGTERM);
+    std::this_thread::sleep_for(300ms);
+    Child.Signal(SIGTERM);
+    EXPECT_EQ(Child.ExpectExit(10s), 3);
+    close(Holder);
+}
+
 // A log that failed leaves the writer's box open beside the window; nobody is there to close it
 // when the program is ended from outside, so it must end all the same.
 TEST_F(ProcessEnd, ASignalEndsTheProgramEvenWithAWriterErrorBoxOpen) {
@@ -206,7 +226,8 @@ TEST_F(ProcessEnd, ASignalEndsTheProgramEvenWithAWriterErrorBoxOpen) {
     ASSERT_EQ(Child.ReadLine(), "started");
     std::this_thread::sleep_for(500ms);
     Child.Signal(SIGTERM);
-    ASSERT_EQ(Child.ExpectExit(10s), 0);
+    // It ends, and its status says that the log failed, as the recorder's does.
+    ASSERT_EQ(Child.ExpectExit(10s), 3);
     std::string Memo;
     while (const std::optional<std::string> Line = Child.ReadLine())
         Memo += *Line + "\n";

@@ -11,7 +11,8 @@
 // device might.
 //
 // When the event loop ends, the message list goes to standard output after the "started" line.
-// Exit status: whatever the program's event loop returns, or Qt's own when it ends the process.
+// Exit status: as the real program's, from its event loop and its runs, or Qt's own when it ends
+// the process.
 
 #include "ErrorReport.h"
 #include "MainForm.h"
@@ -116,7 +117,8 @@ int main(int argc, char* argv[]) {
     Form.StartButton->click();
     std::printf("started\n");
     std::fflush(stdout);
-    const int Status = Application.exec();
+    const int Loop = Application.exec();
+    const int Status = Loop != 0 ? Loop : static_cast<int>(Form.ExitStatus());
     std::printf("%s\n", Form.LogMemo->toPlainText().toUtf8().constData());
     return Status;
 }

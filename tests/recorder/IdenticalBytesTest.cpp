@@ -94,7 +94,9 @@ TEST_P(IdenticalBytes, WindowAndRecorderWriteTheSameFile) {
     EXPECT_EQ(RecorderMain({"questrovia-record", "-n", std::to_string(GoodScans), "--range0",
                             "\u00B15V", "--range1", "0-1V", "-o", RecorderLog.toStdString()},
                            Context),
-              0);
+              5); // the script's failed read and skipped scans: a recording that lacks scans
+    // The window's status for the same outcome is the same.
+    EXPECT_EQ(Form->ExitStatus(), TExitStatus::ScansMissing);
     std::string Printed(4096, '\0');
     Printed.resize(
         size_t(std::max<ssize_t>(0, pread(Messages, Printed.data(), Printed.size(), 0))));
