@@ -284,9 +284,9 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
     // waits for the user, or it would never be seen.
     ShowWriterErrors(true);
     QWidget::closeEvent(Event);
-    // Ended from outside, the program ends now, even with a writer's box still open beside it.
-    if (FUnattended)
-        QCoreApplication::quit();
+    // Closing the window ends the program (Quit, or from outside), even with a writer's box
+    // still open beside it: the box said its piece, and the message list had the line too.
+    QCoreApplication::quit();
 }
 
 TMainForm::~TMainForm() {
@@ -323,6 +323,8 @@ void TMainForm::ShowWriterErrors(bool WaitForUser) {
         // No owner: the window stays usable while the box is open.
         auto* Box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(Error.ClassName),
                                     QString::fromUtf8(Error.Message), QMessageBox::Ok);
+        Box->setInformativeText(
+            QString::fromStdString(LogFailureDetail(Error, FAcquisition->LogFileName())));
         Box->setObjectName(QStringLiteral("WriterErrorBox"));
         Box->setAttribute(Qt::WA_DeleteOnClose);
         if (WaitForUser) {

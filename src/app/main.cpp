@@ -11,11 +11,18 @@
 #include "WriteSignals.h"
 
 #include <QApplication>
+#include <clocale>
 
 int main(int argc, char* argv[]) {
     AnswerHelpOrVersion(argc, argv);
     IgnoreWriteSignals();
+    GuardApplicationStart(argc, argv);
     QApplication Application(argc, argv);
+    ApplicationStarted();
+    // Qt has set the C library's locale from the user's; a device library loaded into this
+    // process that reads or writes numbers with strtod or printf must see the "C" form it was
+    // written for. The program's own numbers take the user's decimal symbol from elsewhere.
+    std::setlocale(LC_NUMERIC, "C");
     RejectUnknownArguments();
     TieToDesktopEntry();
     TErrorReport Report;

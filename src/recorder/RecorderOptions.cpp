@@ -1,5 +1,6 @@
 #include "RecorderOptions.h"
 
+#include "DeviceLibrary.h"
 #include "Ranges.h"
 
 #include <functional>
@@ -288,7 +289,9 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "                          1d\n"
            "  -n, --scans N         stop after exactly N scans: the file holds N rows\n"
            "      --library PATH    load the device library from the file PATH instead of\n"
-           "                          looking for libVORDAX.so\n"
+           "                          looking for " +
+           DefaultDeviceLibraryName() +
+           "\n"
            "  -q, --quiet           show no progress\n"
            "      --progress        show the progress even when standard error is not a\n"
            "                          terminal\n"

@@ -111,6 +111,10 @@ std::string LogWriteFailedLine(const TErrorInfo& Error, std::optional<uint32_t> 
     return "Log write failed " + When + ": " + Reason(Error) + " (" + FileName + ").";
 }
 
+std::string LogFailureDetail(const TErrorInfo& Error, const std::string& FileName) {
+    return Reason(Error) + " (" + FileName + ").";
+}
+
 std::string SilentDeviceLine(std::optional<uint32_t> LastTimestamp, uint32_t Status) {
     const std::string Since = LastTimestamp ? Micros(*LastTimestamp) : std::string("the start");
     return "No data from the device since " + Since + " (error " + std::to_string(Status) + ").";

@@ -33,6 +33,9 @@ std::string LoggedLine(uint32_t Timestamp);
 // "Log write failed after 13162000µs: No space left on device (Log 20261215_045204.csv)."
 std::string LogWriteFailedLine(const TErrorInfo& Error, std::optional<uint32_t> LastTimestamp,
                                const std::string& FileName);
+// What a failed log write means, for a box beside the window: "No space left on device
+// (Log 20261215_045204.csv)."
+std::string LogFailureDetail(const TErrorInfo& Error, const std::string& FileName);
 // "No data from the device since 13818000µs (error 5)."
 std::string SilentDeviceLine(std::optional<uint32_t> LastTimestamp, uint32_t Status);
 // "Data again from 14102000µs."

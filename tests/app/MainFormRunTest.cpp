@@ -310,6 +310,8 @@ TEST_F(MainFormRun, WriterErrorShowsAnOwnerlessNonModalBoxAndTheRunGoesOn) {
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0]->windowTitle(), "EWriteError");
     EXPECT_EQ(Boxes[0]->text(), "Stream write error");
+    // Which file, and why: the box may outlive the window's message list.
+    EXPECT_EQ(Boxes[0]->informativeText(), "No space left on device (/dev/full).");
     EXPECT_EQ(Boxes[0]->icon(), QMessageBox::Warning);
     EXPECT_EQ(Boxes[0]->parentWidget(), nullptr);
     EXPECT_EQ(Boxes[0]->windowModality(), Qt::NonModal);

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -217,6 +218,17 @@ TEST_F(ProcessEnd, ASecondSignalThatDropsQueuedRowsExitsWithThree) {
     close(Holder);
 }
 
+// Quit (Ctrl+Q) with the writer's box open beside the window ends the program, box and all.
+TEST_F(ProcessEnd, QuittingWithAWriterErrorBoxOpenEndsTheProgram) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full to make a write fail";
+    auto Settings = Environment("offscreen");
+    Settings.push_back("RUN_CHILD_QUIT_AFTER=700");
+    TChild Child({RUN_CHILD_PATH, "/dev/full", Path("calls.log")}, Settings);
+    ASSERT_EQ(Child.ReadLine(), "started");
+    EXPECT_EQ(Child.ExpectExit(10s), 3);
+}
+
 // A log that failed leaves the writer's box open beside the window; nobody is there to close it
 // when the program is ended from outside, so it must end all the same.
 TEST_F(ProcessEnd, ASignalEndsTheProgramEvenWithAWriterErrorBoxOpen) {
@@ -281,6 +293,32 @@ TEST(ProcessDisplay, LosingTheDisplayStillEndsTheRunAndKeepsEveryRow) {
     // Qt's own status for a broken connection; what matters is that the program exited.
     ASSERT_GE(Child.ExpectExit(15s), 0);
     ExpectCompleteRun(Calls, Log);
+}
+
+// Qt sets the C library's locale from the user's. A device library that prints or reads numbers
+// with snprintf and strtod must still see the "C" form inside the program, whatever the user's
+// locale: under German it would otherwise write 0,1 where it means 0.1.
+TEST(ProcessLocale, TheDeviceLibrarySeesTheCNumberFormat) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not generated here (scripts/install-deps does)";
+    std::setlocale(LC_ALL, "C");
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const std::string Folder = Dir.path().toStdString();
+    ASSERT_EQ(symlink(LOGGING_LIBRARY_PATH, (Folder + "/libVORDAX.so").c_str()), 0);
+    const std::string Calls = Folder + "/calls.log";
+    TChild Window({WINDOW_PATH, "-platform", "offscreen"},
+                  {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8", "LD_LIBRARY_PATH=" + Folder,
+                   "QUESTROVIA_TEST_CALL_LOG=" + Calls, "QUESTROVIA_TEST_NUMBERS=1",
+                   "XDG_CONFIG_HOME=" + Folder});
+    ASSERT_TRUE(Window.Started());
+    const auto Deadline = std::chrono::steady_clock::now() + 10s;
+    while (ReadFile(Calls).find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(20ms);
+    Window.Signal(SIGTERM);
+    EXPECT_EQ(Window.ExpectExit(10s), 0);
+    EXPECT_EQ(ReadFile(Calls), "numbers 0.1 0.500000\n");
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 // the acquisition started never returns (it writes "hang" first), as a driver that lost its
 // device might.
 //
+// With RUN_CHILD_QUIT_AFTER=MS, the window's Quit is triggered MS milliseconds after the start,
+// as Ctrl+Q would.
+//
 // When the event loop ends, the message list goes to standard output after the "started" line.
 // Exit status: as the real program's, from its event loop and its runs, or Qt's own when it ends
 // the process.
@@ -20,11 +23,13 @@
 #include "SimulatedDevice.h"
 #include "WriteSignals.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +120,10 @@ int main(int argc, char* argv[]) {
     Form.GivenNameEdit->setText(QString::fromLocal8Bit(argv[1]));
     Form.GivenNameRadio->setChecked(true);
     Form.StartButton->click();
+    if (const char* After = std::getenv("RUN_CHILD_QUIT_AFTER"))
+        QTimer::singleShot(std::atoi(After), &Form, [&Form] {
+            Form.findChild<QAction*>(QStringLiteral("QuitAction"))->trigger();
+        });
     std::printf("started\n");
     std::fflush(stdout);
     const int Loop = Application.exec();

@@ -4,8 +4,10 @@
 // When QUESTROVIA_TEST_CALL_LOG names a file, it also writes down what it is asked and what it
 // delivers, one line per call:
 //   clear / config R0 R1 / start / read N (only reads that delivered scans) / end STATUS IOSTATUS
-// The recorder loads it with --library, so a test can tell every scan the device handed over from
-// outside the process, whatever way the process ends.
+// With QUESTROVIA_TEST_NUMBERS set it also writes "numbers P R" at each discovery: 0.1 as snprintf
+// prints it and "0.5" as strtod reads it, so a test can tell the locale a library sees inside the
+// program. The recorder loads it with --library, so a test can tell every scan the device handed
+// over from outside the process, whatever way the process ends.
 //
 // When QUESTROVIA_TEST_HANG is FUNCTION:MS, a call to that function (ADC_ReadData or
 // ADC_BulkContinuousEnd) made MS milliseconds or more after the acquisition started never
@@ -14,6 +16,7 @@
 #include "SimulatedDevice.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -62,6 +65,13 @@ EXPORTED uint32_t VORDAX_CloseDevice(uint32_t DeviceIndex) {
 }
 
 EXPORTED uint32_t GetDevices(void) {
+    // What a library that prints and reads numbers with the C library sees of the process's
+    // locale: "numbers 0.1 0.5" where it is the "C" one.
+    if (std::getenv("QUESTROVIA_TEST_NUMBERS")) {
+        char Printed[32];
+        std::snprintf(Printed, sizeof Printed, "%.1f", 0.1);
+        Note(std::string("numbers ") + Printed + " " + std::to_string(std::strtod("0.5", nullptr)));
+    }
     return SimulatedLibrary().GetDevices();
 }
 

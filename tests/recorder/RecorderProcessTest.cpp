@@ -338,6 +338,22 @@ INSTANTIATE_TEST_SUITE_P(
         THangCase{"EndAfterTheScanLimit", "ADC_BulkContinuousEnd:0", {"-n", "500"}, false, 500}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A device library found along the search path is named by its clean path, not as the loader
+// pieced it together from the search path ("sub/../lib").
+TEST_F(RecorderProcess, AFoundLibraryIsNamedByItsCleanPath) {
+    fs::create_directories(FDir / "lib");
+    fs::create_directories(FDir / "sub");
+    fs::create_symlink(INCOMPLETE_LIBRARY_PATH, FDir / "lib" / "libVORDAX.so");
+    TRecorder Recorder(FDir, {"-n", "1", "--no-log", "-q"}, -1,
+                       {"LD_LIBRARY_PATH=" + (FDir / "sub" / ".." / "lib").string()});
+    EXPECT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
+    EXPECT_TRUE(Recorder.Messages().starts_with(
+        "The device library " + (FDir / "lib" / "libVORDAX.so").string() +
+        " lacks the functions ADC_ReadData and ADC_BulkContinuousEnd; the built-in simulated "
+        "device serves instead.\n"))
+        << Recorder.Messages();
+}
+
 // `questrovia-record -o - | head -n 5`: head takes the header and four rows and leaves; the
 // recorder notices at its next write, stops as for a signal, says nothing about the closed output
 // and exits with 0.
