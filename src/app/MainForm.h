@@ -110,7 +110,8 @@ class TMainForm : public QWidget {
     // The device and log side of a run, with LastReading.
     TAcquisition& Acquisition() const { return *FAcquisition; }
     // Where the decimal symbol comes from, asked again for every number. Tests replace it.
-    std::function<QLocale()> SystemLocale = [] { return QLocale::system(); };
+    // Unset, the user's regional settings serve (read anew each time, so a change applies at once).
+    std::function<QLocale()> SystemLocale;
     char DecimalSeparator() const;
     // The local time of a Start, for the time-stamped log names. Tests replace it.
     std::function<std::tm()> LocalTime = LocalTimeNow;

@@ -4,6 +4,7 @@
 // the wait for a log file that is slow to close.
 
 #include "DecimalSeparator.h"
+#include "LocaleSeparator.h"
 #include "ExitGuard.h"
 #include "ExitStatus.h"
 #include "LogCloseDialog.h"
@@ -55,7 +56,7 @@ void TMainForm::CreateRun() {
 }
 
 char TMainForm::DecimalSeparator() const {
-    return DecimalSeparatorOf(SystemLocale());
+    return SystemLocale ? DecimalSeparatorOf(SystemLocale()) : UserDecimalSeparator();
 }
 
 void TMainForm::AppendLines(const std::vector<std::string>& Lines) {

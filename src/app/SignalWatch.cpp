@@ -1,11 +1,10 @@
 #include "SignalWatch.h"
 
-#include <QSocketNotifier>
+#include "HandleNotifier.h"
 
 TSignalWatch::TSignalWatch(std::function<void(int Signal)> OnSignal, QObject* Parent)
     : QObject(Parent), FOnSignal(std::move(OnSignal)) {
-    FNotifier = new QSocketNotifier(int(FRequests.Handle()), QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, [this] {
+    NotifyWhenReady(FRequests.Handle(), this, [this] {
         for (const int Signal : FRequests.Take())
             FOnSignal(Signal);
     });

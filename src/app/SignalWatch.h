@@ -9,8 +9,6 @@
 #include <QObject>
 #include <functional>
 
-class QSocketNotifier;
-
 class TSignalWatch : public QObject {
   public:
     // OnSignal runs on the window's thread once for each signal that arrives.
@@ -22,6 +20,5 @@ class TSignalWatch : public QObject {
 
   private:
     TStopRequests FRequests;
-    QSocketNotifier* FNotifier;
     std::function<void(int)> FOnSignal;
 };

@@ -1,6 +1,7 @@
 #include "LogNaming.h"
 
 #include "Exceptions.h"
+#include "File.h"
 #include "LocalTime.h"
 #include "SystemError.h"
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <sys/stat.h>
 
 std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
                               const std::tm& LocalTime,
@@ -54,9 +54,7 @@ std::unique_ptr<TLogStream> CreateTimestampedLog(const std::tm& LocalTime) {
 }
 
 bool FileExists(const std::string& FileName) {
-    // lstat, not stat: a symbolic link whose target is missing still occupies the name.
-    struct stat Status;
-    return ::lstat(FileName.c_str(), &Status) == 0;
+    return NameTaken(FileName);
 }
 
 std::tm LocalTimeNow() {

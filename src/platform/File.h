@@ -33,6 +33,9 @@ enum class TFileCreation {
     CreateAlways, // creates a missing file, empties an existing one
 };
 
+// Whether anything, a dangling symbolic link included, already has this name.
+bool NameTaken(const std::string& Name) noexcept;
+
 // Origins of Seek.
 enum class TSeekOrigin { Beginning, Current, End };
 

@@ -33,7 +33,9 @@ class TStopRequests {
     // events on Windows); empty when none. Never blocks.
     std::vector<int> Take();
 
-  private:
+    // Each side's own; the handlers reach it.
     struct TState;
+
+  private:
     TState* FState;
 };

@@ -1,7 +1,7 @@
 // Whole runs through the window: Start, the ticks, the display and Stop, against the scripted
 // device library, and one real-time run on the built-in simulated device.
 
-#include "DecimalSeparator.h"
+#include "LocaleSeparator.h"
 #include "LogThread.h"
 #include "RunFixture.h"
 #include "SimulatedDevice.h"

@@ -70,6 +70,12 @@ int PrepareChannel(int Fd, bool OwnDescriptor, intptr_t& CancelEvent) {
 
 } // namespace
 
+bool NameTaken(const std::string& Name) noexcept {
+    // lstat, not stat: a symbolic link whose target is missing still occupies the name.
+    struct stat Info {};
+    return lstat(Name.c_str(), &Info) == 0;
+}
+
 TFile::~TFile() {
     if (FHandle >= 0)
         close(int(FHandle));
