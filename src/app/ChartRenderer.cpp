@@ -143,8 +143,11 @@ QString TChartRenderer::SecondsLabel(double Seconds, double Step) const {
     return Number(Seconds == 0 ? 0.0 : -Seconds, Step) + QStringLiteral(" s");
 }
 
-QString TChartRenderer::LegendValue(double Volts) const {
-    return QString::fromStdString(Windows1252ToUtf8(FormatFixed3(Volts, FDecimalSeparator))) +
+QString TChartRenderer::LegendValue(int Channel) const {
+    if (!FLegendVolts)
+        return QString();
+    return QString::fromStdString(
+               Windows1252ToUtf8(FormatFixed3((*FLegendVolts)[Channel], FDecimalSeparator))) +
            QLatin1Char('V');
 }
 
@@ -383,8 +386,7 @@ bool TChartRenderer::Refit() {
     return true;
 }
 
-QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime,
-                                const std::optional<TScanRecord>& Latest) {
+QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime) {
     QRegion Changed;
     if (FSize.isEmpty())
         return Changed;
@@ -443,11 +445,25 @@ QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime,
     }
     FColumnsDirty = FRingDirty = false;
     FDrawn = true;
+    return Changed + LayLegend(Changed);
+}
 
+QRegion TChartRenderer::SetLegend(const std::optional<std::array<double, 2>>& Volts) {
+    FLegendVolts = Volts;
+    if (FLayoutDirty || !FGlyphs) {
+        // Drawn with everything else on the next Advance, which lays them out afresh.
+        for (int Channel = 0; Channel < 2; ++Channel)
+            FLegendTexts[Channel] = LegendValue(Channel);
+        return QRegion();
+    }
+    return LayLegend(QRegion());
+}
+
+QRegion TChartRenderer::LayLegend(const QRegion& Redrawn) {
+    QRegion Changed;
     for (int Channel = 0; Channel < 2; ++Channel) {
-        const QString Text =
-            Latest ? LegendValue(Channel == 0 ? Latest->Volts0 : Latest->Volts1) : QString();
-        if (Text != FLegendTexts[Channel] || Changed.intersects(LegendValueRect(Channel))) {
+        const QString Text = LegendValue(Channel);
+        if (Text != FLegendTexts[Channel] || Redrawn.intersects(LegendValueRect(Channel))) {
             FLegendTexts[Channel] = Text;
             FGlyphs->Layout(Text);
             FGlyphs->Run(FLegendRuns[Channel]);
