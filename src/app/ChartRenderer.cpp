@@ -21,6 +21,8 @@ constexpr int Gap = 4;
 // Grid lines no closer than this, in the widget's pixels.
 constexpr int MinVoltGridSpacing = 36;
 constexpr int MinTimeGridSpacing = 90;
+// The legend's colour swatch before each channel's name.
+constexpr int SwatchWidth = 14;
 
 QColor Mix(const QColor& A, const QColor& B, double Share) {
     return QColor::fromRgbF(static_cast<float>(A.redF() * (1 - Share) + B.redF() * Share),
@@ -30,6 +32,20 @@ QColor Mix(const QColor& A, const QColor& B, double Share) {
 
 int Decimals(double Step) {
     return std::max(0, static_cast<int>(-std::floor(std::log10(Step) + 1e-9)));
+}
+
+// The room for a legend value: the widest a reading of the device's ranges can be.
+qreal LegendValueWidth(const QFontMetricsF& Metrics) {
+    return Metrics.horizontalAdvance(QStringLiteral("-10.000V")) + 2 * Gap;
+}
+
+// The legend's width from its first swatch to the end of its last value's room.
+qreal LegendSpan(const QFontMetricsF& Metrics) {
+    qreal Span = 0;
+    for (const char* Name : TChartRenderer::ChannelNames)
+        Span += SwatchWidth + Gap + Metrics.horizontalAdvance(QLatin1String(Name)) + Gap +
+                LegendValueWidth(Metrics) + 2 * Gap;
+    return Span - 2 * Gap;
 }
 
 } // namespace
@@ -208,14 +224,17 @@ void TChartRenderer::Relayout() {
         if (const long X = TimeGridColumn(I * FTimeStep); X >= 0)
             FTimeGridX.push_back(static_cast<qreal>(X));
 
-    // The legend: a swatch and the name of each channel, then its latest value.
-    const qreal ValueWidth = Metrics.horizontalAdvance(QStringLiteral("-10.000V")) + 2 * Gap;
-    FLegendValueWidth = ValueWidth;
-    qreal X = FPlotRect.left();
+    // The legend: a swatch and the name of each channel, then its latest value. It starts above
+    // the plot's left edge where there is room, further left in a narrow chart.
+    FLegendValueWidth = LegendValueWidth(Metrics);
+    FLegendLeft =
+        std::max<qreal>(Gap, std::min<qreal>(FPlotRect.left(), Width - LegendSpan(Metrics)));
+    qreal X = FLegendLeft;
     for (int Channel = 0; Channel < 2; ++Channel) {
-        X += 14 + Gap + Metrics.horizontalAdvance(QLatin1String(ChannelNames[Channel])) + Gap;
+        X += SwatchWidth + Gap + Metrics.horizontalAdvance(QLatin1String(ChannelNames[Channel])) +
+             Gap;
         FLegendValueX[Channel] = X;
-        X += ValueWidth + 2 * Gap;
+        X += FLegendValueWidth + 2 * Gap;
     }
     FLegendBaseline = Gap + Metrics.ascent();
     if (!FGlyphs)
@@ -234,6 +253,16 @@ QRect TChartRenderer::LegendValueRect(int Channel) const {
         .toAlignedRect();
 }
 
+QRect TChartRenderer::LegendExtent() const {
+    return QRectF(FLegendLeft, FLegendRect.top(),
+                  FLegendValueX[1] + FLegendValueWidth - FLegendLeft, FLegendRect.height())
+        .toAlignedRect();
+}
+
+int TChartRenderer::LegendWidth(const QFont& Font) {
+    return static_cast<int>(std::ceil(Gap + LegendSpan(QFontMetricsF(Font))));
+}
+
 void TChartRenderer::DrawBackground() {
     const qreal Ratio = FDevicePixelRatio;
     FBackground = QImage(FSize * Ratio, QImage::Format_ARGB32_Premultiplied);
@@ -244,11 +273,11 @@ void TChartRenderer::DrawBackground() {
     const QFontMetricsF Metrics(FFont);
 
     // The legend's swatches and names.
-    qreal X = FPlotRect.left();
+    qreal X = FLegendLeft;
     for (int Channel = 0; Channel < 2; ++Channel) {
-        Painter.fillRect(QRectF(X, FLegendBaseline - Metrics.ascent() / 2 - 1.5, 14, 3),
+        Painter.fillRect(QRectF(X, FLegendBaseline - Metrics.ascent() / 2 - 1.5, SwatchWidth, 3),
                          ChannelColors[Channel]);
-        X += 14 + Gap;
+        X += SwatchWidth + Gap;
         Painter.setPen(FTextColor);
         Painter.drawText(QPointF(X, FLegendBaseline), QLatin1String(ChannelNames[Channel]));
         X = FLegendValueX[Channel] + FLegendValueWidth + 2 * Gap;

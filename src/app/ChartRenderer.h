@@ -74,6 +74,10 @@ class TChartRenderer {
     int SpanSeconds() const { return FSpanSeconds; }
     // The value the legend shows for a channel, as drawn; empty while it shows none.
     const QString& LegendText(int Channel) const { return FLegendTexts[Channel]; }
+    // Everything the legend draws (swatches, names and values), in the widget's coordinates.
+    QRect LegendExtent() const;
+    // The narrowest width that shows the whole legend in Font.
+    static int LegendWidth(const QFont& Font);
 
   private:
     // Rows of one blit: Qt's raster engine spreads larger ones over its thread pool.
@@ -137,6 +141,7 @@ class TChartRenderer {
     std::vector<QRgb> FUntinted;   // the ring's columns under the time grid while it is laid in
     uint8_t FTint[3][256] = {};    // red, green, blue levels under the time grid
     QRect FLegendRect;
+    qreal FLegendLeft = 0;
     qreal FLegendValueX[2] = {0, 0};
     qreal FLegendValueWidth = 0;
     qreal FLegendBaseline = 0;

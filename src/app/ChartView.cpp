@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <algorithm>
 
 TChartView::TChartView(const TChartTrace& Trace, QWidget* Parent) : QWidget(Parent), FTrace(Trace) {
     // The renderer paints every pixel, the background included.
@@ -81,6 +82,10 @@ void TChartView::ShowLegend(const std::optional<std::array<double, 2>>& Volts) {
     }
 }
 
+QSize TChartView::minimumSizeHint() const {
+    return {std::max(240, TChartRenderer::LegendWidth(font())), 150};
+}
+
 bool TChartView::Live() const {
     return isVisible() && !window()->isMinimized();
 }
@@ -151,9 +156,10 @@ void TChartView::showEvent(QShowEvent* Event) {
 }
 
 void TChartView::changeEvent(QEvent* Event) {
-    if (Event->type() == QEvent::FontChange)
+    if (Event->type() == QEvent::FontChange) {
         FRenderer.SetFont(font());
-    else if (Event->type() == QEvent::PaletteChange)
+        updateGeometry(); // the legend's width
+    } else if (Event->type() == QEvent::PaletteChange)
         FRenderer.SetPalette(palette());
     if (Event->type() == QEvent::FontChange || Event->type() == QEvent::PaletteChange) {
         FRedraw = true;

@@ -48,7 +48,8 @@ class TChartView : public QWidget {
     uint64_t Frames() const { return FFrames; }
 
     QSize sizeHint() const override { return {560, 400}; }
-    QSize minimumSizeHint() const override { return {240, 150}; }
+    // Narrow enough for the window's small screens, wide enough for the whole legend.
+    QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* Event) override;
