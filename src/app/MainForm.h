@@ -176,6 +176,8 @@ class TMainForm : public QWidget {
     void NoteStart(const TStartResult& Started);
     // Every scan of a successful read, after its rows were queued.
     void FeedChart(std::span<const TScanRecord> Scans);
+    // The reading the labels show, in the chart's legend at the same moment.
+    void ShowReadingInChart(const TReading& Reading);
 
     TPaneLayout* FPaneLayout = nullptr;
     int FChartWidth = 0;

@@ -222,6 +222,7 @@ void TMainForm::WMShowReadings() {
         TimestampLabel->setText(QString::fromStdString(TimestampText(Reading.Timestamp)));
         ADCLabel0->setText(QString::fromStdString(VoltsText(0, Reading.Volts0, Separator)));
         ADCLabel1->setText(QString::fromStdString(VoltsText(1, Reading.Volts1, Separator)));
+        ShowReadingInChart(Reading);
     });
 }
 
