@@ -320,6 +320,9 @@ int WriteError(TLogStream& Stream, const std::string& Text) {
 }
 
 TEST(LogStream, WriteStringOnAFileIsOneWriteCall) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer probes memory with write() calls of its own on this thread";
+#endif
     if (WriteCalls() < 0)
         GTEST_SKIP() << "the kernel does not count write() calls per thread";
     const std::string Texts[] = {"", "0;1,5;-2\r\n", std::string(1 << 20, '\xB1')};
