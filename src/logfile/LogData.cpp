@@ -97,8 +97,8 @@ uint64_t TLogData::CheckpointAtOrBefore(uint64_t Row, uint64_t& CheckpointRow) c
 }
 
 size_t TLogData::MemoryBytes() const {
-    size_t Bytes = FTimes.MemoryBytes() + FLatest.MemoryBytes() +
-                   FCheckpoints.capacity() * sizeof(uint64_t);
+    size_t Bytes =
+        FTimes.MemoryBytes() + FLatest.MemoryBytes() + FCheckpoints.capacity() * sizeof(uint64_t);
     for (const TChannel& C : FChannels)
         Bytes += C.Store.MemoryBytes() + C.Pyramid.MemoryBytes();
     return Bytes;

@@ -50,7 +50,8 @@ class TLineWalker {
             const char* Data = FBuffer.data();
             const void* Feed = std::memchr(Data + FAt, '\n', FBuffer.size() - FAt);
             if (Feed) {
-                const size_t Length = static_cast<size_t>(static_cast<const char*>(Feed) - Data) - FAt;
+                const size_t Length =
+                    static_cast<size_t>(static_cast<const char*>(Feed) - Data) - FAt;
                 Start = FOffset + FAt;
                 After = Start + Length + 1;
                 TooLong = Length > MaxLineBytes;
@@ -373,8 +374,8 @@ TByteRange TLogFile::LocateRow(uint64_t Row) {
     bool TooLong = false;
     TRowValues Values;
     while (Walker.Next(Start, After, Line, TooLong)) {
-        if (TooLong || ParseRow(Line.data(), Line.data() + Line.size(), FForm, Values) !=
-                           TLineFault::None)
+        if (TooLong ||
+            ParseRow(Line.data(), Line.data() + Line.size(), FForm, Values) != TLineFault::None)
             continue;
         if (Counted++ == Row)
             return {Start, After};

@@ -37,9 +37,9 @@ struct TLoadProgress {
 };
 
 struct TLoadOptions {
-    unsigned Threads = 0;                 // parsing threads; 0: one per core
-    size_t ChunkBytes = size_t{1} << 20;  // the piece of the file parsed at a time
-    unsigned PyramidFactorBits = 5;       // each pyramid entry sums up 2^bits of the level below
+    unsigned Threads = 0;                // parsing threads; 0: one per core
+    size_t ChunkBytes = size_t{1} << 20; // the piece of the file parsed at a time
+    unsigned PyramidFactorBits = 5;      // each pyramid entry sums up 2^bits of the level below
     // Called on the reading thread after each piece is joined, while Load or Refresh runs.
     std::function<void(const TLoadProgress&)> OnProgress;
 };
@@ -65,7 +65,7 @@ struct TByteRange {
 struct TLogSummary {
     TLogForm Form = TLogForm::Point;
     uint64_t Rows = 0;
-    uint64_t Lines = 0; // whole lines, the header included
+    uint64_t Lines = 0;    // whole lines, the header included
     int64_t FirstTime = 0; // of the first and the last row; 0 without rows
     int64_t LastTime = 0;
     uint64_t Step = 0; // the usual step in µs, 0 while unknown
@@ -168,8 +168,8 @@ class TLogFile {
 
     // One reader at a time.
     std::mutex FReadMutex;
-    uint64_t FConsumed = 0;   // after the last whole line joined
-    std::string FTail;        // the bytes just before FConsumed, to tell a replaced file
+    uint64_t FConsumed = 0; // after the last whole line joined
+    std::string FTail;      // the bytes just before FConsumed, to tell a replaced file
     bool FStreamEnded = false;
 
     // Guards FData and the two below against a reader's joining.

@@ -7,7 +7,9 @@ namespace {
 uint64_t Median(std::vector<uint64_t> Values) {
     if (Values.empty())
         return 0;
-    const auto Middle = Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2);
+    // The lower median: of two steps, the shorter, so that one long step next to a usual one is
+    // still seen as a gap.
+    const auto Middle = Values.begin() + static_cast<std::ptrdiff_t>((Values.size() - 1) / 2);
     std::nth_element(Values.begin(), Middle, Values.end());
     return *Middle;
 }

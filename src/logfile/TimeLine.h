@@ -15,8 +15,8 @@ enum class TBreakKind {
 
 struct TBreak {
     TBreakKind Kind = TBreakKind::Gap;
-    uint64_t Row = 0;  // the first row after the break, from 0
-    uint64_t Line = 0; // its line in the file, from 1 (the header)
+    uint64_t Row = 0;   // the first row after the break, from 0
+    uint64_t Line = 0;  // its line in the file, from 1 (the header)
     int64_t Before = 0; // the unwrapped times of the rows either side, µs
     int64_t After = 0;
     // Gaps: the scans that would have filled it at the usual step.
@@ -34,8 +34,8 @@ class TTimeLine {
     // The unwrapped time of the next row with the raw time stamp Raw, recording any break.
     int64_t Next(uint32_t Raw, uint64_t Row, uint64_t Line);
 
-    // The usual step in µs: the median of the first positive steps (all of them while there are
-    // fewer than StepSamples); 0 before the second row or when time never moves forward.
+    // The usual step in µs: the (lower) median of the first positive steps (all of them while there
+    // are fewer than StepSamples); 0 before the second row or when time never moves forward.
     uint64_t Step() const;
     // Every break in row order. Gaps are judged against the usual step; while it is still being
     // learnt, against what it is so far.
