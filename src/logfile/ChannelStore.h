@@ -7,10 +7,15 @@
 
 #include "SegmentedArray.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 class TChannelStore {
   public:
+    TChannelStore(TBlockPool<float>* Floats, TBlockPool<double>* Doubles)
+        : FFloats(Floats), FDoubles(Doubles) {}
+
     bool IsDouble() const { return FDouble; }
     uint64_t Size() const { return FDouble ? FDoubles.Size() : FFloats.Size(); }
     double operator[](uint64_t Index) const {
@@ -25,6 +30,18 @@ class TChannelStore {
         const float Single = static_cast<float>(Value);
         FFloats.PushBack(Single);
         return Single;
+    }
+    // Stores Count values; Stored receives them as stored.
+    void Append(const double* Values, size_t Count, std::vector<double>& Stored) {
+        Stored.resize(Count);
+        if (FDouble) {
+            FDoubles.Append(Values, Count);
+            std::copy(Values, Values + Count, Stored.begin());
+            return;
+        }
+        for (size_t I = 0; I < Count; ++I)
+            Stored[I] = static_cast<float>(Values[I]);
+        FFloats.Append(Stored.data(), Count);
     }
     // From now on doubles; what is there is converted (no value changes).
     void MakeDouble();

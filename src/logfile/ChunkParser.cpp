@@ -6,6 +6,97 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+
+constexpr double PowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool IsDigit(char C) {
+    return static_cast<unsigned char>(C - '0') < 10;
+}
+
+// A number as the general format writes it ("-2.4993896484375", "5E-5"), read at P and ending
+// just before Stop: the mantissa's digits as an integer and a power of ten. When both are small
+// enough (at most 19 digits, a mantissa below 2^53, a power within 10^±22), one multiplication
+// or division of exact doubles gives the correctly rounded value, the same that from_chars gives.
+// False for anything else, which the full parser then reads.
+inline bool FastNumber(const char*& P, const char* End, char Decimal, double& Value) {
+    const char* At = P;
+    const bool Negative = At < End && *At == '-';
+    At += Negative;
+    uint64_t Mantissa = 0;
+    int Digits = 0;
+    int Scale = 0;
+    while (At < End && IsDigit(*At)) {
+        Mantissa = Mantissa * 10 + static_cast<uint64_t>(*At++ - '0');
+        ++Digits;
+    }
+    if (Digits == 0)
+        return false;
+    if (At < End && *At == Decimal) {
+        ++At;
+        const char* Fraction = At;
+        while (At < End && IsDigit(*At)) {
+            Mantissa = Mantissa * 10 + static_cast<uint64_t>(*At++ - '0');
+            ++Digits;
+        }
+        if (At == Fraction)
+            return false;
+        Scale = -static_cast<int>(At - Fraction);
+    }
+    if (Digits > 19)
+        return false;
+    if (At < End && *At == 'E') {
+        ++At;
+        const bool Down = At < End && *At == '-';
+        At += Down;
+        int Exponent = 0;
+        const char* First = At;
+        while (At < End && IsDigit(*At) && At - First < 4)
+            Exponent = Exponent * 10 + (*At++ - '0');
+        if (At == First || (At < End && IsDigit(*At)))
+            return false;
+        Scale += Down ? -Exponent : Exponent;
+    }
+    if (Mantissa >= (uint64_t{1} << 53) || Scale < -22 || Scale > 22)
+        return false;
+    const double Magnitude = Scale < 0 ? static_cast<double>(Mantissa) / PowersOf10[-Scale]
+                                       : static_cast<double>(Mantissa) * PowersOf10[Scale];
+    Value = Negative ? -Magnitude : Magnitude;
+    P = At;
+    return true;
+}
+
+// A row as the program writes it, read in one pass: on success Line moves past its LF. Anything
+// unusual (a NAN, a long number, a bad line) is left to ParseRow, which reads every row this
+// one reads the same.
+inline bool FastRow(const char*& Line, const char* End, char Separator, char Decimal,
+                    TRowValues& Row) {
+    const char* P = Line;
+    uint64_t Time = 0;
+    const char* First = P;
+    while (P < End && IsDigit(*P) && P - First < 10)
+        Time = Time * 10 + static_cast<uint64_t>(*P++ - '0');
+    if (P == First || P == End || *P != Separator || Time > 0xFFFFFFFFu)
+        return false;
+    ++P;
+    if (!FastNumber(P, End, Decimal, Row.Volts[0]) || P == End || *P != Separator)
+        return false;
+    ++P;
+    if (!FastNumber(P, End, Decimal, Row.Volts[1]))
+        return false;
+    if (P < End && *P == '\r')
+        ++P;
+    if (P == End || *P != '\n')
+        return false;
+    Row.Time = static_cast<uint32_t>(Time);
+    Line = P + 1;
+    return true;
+}
+
+} // namespace
+
 void TParsedChunk::Clear() {
     Bytes = 0;
     OverlongBefore = 0;
@@ -49,9 +140,23 @@ void ParseChunk(const char* Data, size_t Size, TLogForm Form, TParsedChunk& Chun
 
     const char* Line = Data;
     const char* const End = Data + Size;
+    const char Separator = FieldSeparator(Form);
+    const char Decimal = DecimalSymbol(Form);
     uint64_t Index = 0;
     TRowValues Row;
     while (Line < End) {
+        const char* Start = Line;
+        if (FastRow(Line, End, Separator, Decimal, Row)) {
+            Chunk.Times.push_back(Row.Time);
+            Chunk.Volts[0].push_back(Row.Volts[0]);
+            Chunk.Volts[1].push_back(Row.Volts[1]);
+            Chunk.RowStarts.push_back(static_cast<uint32_t>(Start - Data));
+            for (int Channel = 0; Channel < 2; ++Channel)
+                if (Chunk.FloatHolds[Channel] && !FloatHolds(Row.Volts[Channel]))
+                    Chunk.FloatHolds[Channel] = false;
+            ++Index;
+            continue;
+        }
         const char* Feed = static_cast<const char*>(std::memchr(Line, '\n', End - Line));
         if (!Feed)
             Feed = End; // not reached with whole lines; kept safe all the same

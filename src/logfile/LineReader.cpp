@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "SystemError.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,9 +16,48 @@
 
 namespace {
 
+// Bytes that a read fills: unlike a vector's, its growth does not first write zeros over
+// what the read is about to overwrite (which cost as much as a read of the file).
+class TBuffer {
+  public:
+    char* Data() { return FData.get(); }
+    size_t Size() const { return FSize; }
+    void Resize(size_t Size) {
+        if (Size > FCapacity) {
+            const size_t Capacity = std::max(Size, 2 * FCapacity);
+            auto Data = std::make_unique_for_overwrite<char[]>(Capacity);
+            if (FSize > 0)
+                std::memcpy(Data.get(), FData.get(), FSize);
+            FData = std::move(Data);
+            FCapacity = Capacity;
+        }
+        FSize = Size;
+    }
+    // Drops the first Count bytes.
+    void DropFront(size_t Count) {
+        std::memmove(FData.get(), FData.get() + Count, FSize - Count);
+        FSize -= Count;
+    }
+    void Assign(const char* Data, size_t Size) {
+        Resize(Size);
+        if (Size > 0)
+            std::memcpy(FData.get(), Data, Size);
+    }
+    void Swap(TBuffer& Other) {
+        std::swap(FData, Other.FData);
+        std::swap(FSize, Other.FSize);
+        std::swap(FCapacity, Other.FCapacity);
+    }
+
+  private:
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
 struct TJob {
     uint64_t Sequence = 0;
-    std::vector<char> Bytes;
+    TBuffer Bytes;
     TParsedChunk Chunk;
 };
 
@@ -27,7 +67,7 @@ class TBlockCutter {
     TBlockCutter(TByteSource& Source, const TLinePlan& Plan)
         : FSource(Source), FPlan(Plan), FPosition(Plan.Offset + Plan.Lead.size()),
           FStart(Plan.Offset) {
-        FPending.assign(Plan.Lead.begin(), Plan.Lead.end());
+        FPending.Assign(Plan.Lead.data(), Plan.Lead.size());
     }
 
     uint64_t End() const { return FPosition; }
@@ -37,17 +77,17 @@ class TBlockCutter {
     bool Next(TJob& Job) {
         for (;;) {
             if (!FSkipping) {
-                const char* Last = FindLast(FPending.data(), FPending.size());
-                if (Last && (FEnded || FPending.size() >= FPlan.ChunkBytes)) {
-                    Hand(Job, static_cast<size_t>(Last - FPending.data()) + 1);
+                const char* Last = FindLast(FPending.Data(), FPending.Size());
+                if (Last && (FEnded || FPending.Size() >= FPlan.ChunkBytes)) {
+                    Hand(Job, static_cast<size_t>(Last - FPending.Data()) + 1);
                     return true;
                 }
-                if (!Last && FPending.size() > MaxLineBytes) {
+                if (!Last && FPending.Size() > MaxLineBytes) {
                     // A line longer than any row: skipped to its LF without being kept. FStart
                     // stays where it began, in case the source ends before its LF.
                     FSkipping = true;
-                    FSkipped = FPending.size();
-                    FPending.clear();
+                    FSkipped = FPending.Size();
+                    FPending.Resize(0);
                 }
             }
             if (FEnded) {
@@ -59,15 +99,15 @@ class TBlockCutter {
             }
             ReadMore();
             if (FSkipping) {
-                const void* Feed = std::memchr(FPending.data(), '\n', FPending.size());
+                const void* Feed = std::memchr(FPending.Data(), '\n', FPending.Size());
                 if (!Feed) {
-                    FSkipped += FPending.size();
-                    FPending.clear();
+                    FSkipped += FPending.Size();
+                    FPending.Resize(0);
                     continue;
                 }
                 const size_t Rest =
-                    static_cast<size_t>(static_cast<const char*>(Feed) - FPending.data()) + 1;
-                FPending.erase(FPending.begin(), FPending.begin() + static_cast<long>(Rest));
+                    static_cast<size_t>(static_cast<const char*>(Feed) - FPending.Data()) + 1;
+                FPending.DropFront(Rest);
                 FStart += FSkipped + Rest;
                 FSkipped = 0;
                 FSkipping = false;
@@ -86,9 +126,9 @@ class TBlockCutter {
 
     // The first Whole bytes go to the job, which hands its old buffer over for what follows.
     void Hand(TJob& Job, size_t Whole) {
-        Job.Bytes.swap(FPending);
-        FPending.assign(Job.Bytes.begin() + static_cast<long>(Whole), Job.Bytes.end());
-        Job.Bytes.resize(Whole);
+        Job.Bytes.Swap(FPending);
+        FPending.Assign(Job.Bytes.Data() + Whole, Job.Bytes.Size() - Whole);
+        Job.Bytes.Resize(Whole);
         Job.Chunk.Clear();
         Job.Chunk.Offset = FStart;
         Job.Chunk.OverlongBefore = FOverlong;
@@ -104,12 +144,12 @@ class TBlockCutter {
             FEnded = true;
             return;
         }
-        const size_t Had = FPending.size();
-        FPending.resize(Had + Want);
+        const size_t Had = FPending.Size();
+        FPending.Resize(Had + Want);
         size_t Total = 0;
         int Code = 0;
         if (FSource.Seekable()) {
-            Code = FSource.ReadAt(FPosition, FPending.data() + Had, Want, Total);
+            Code = FSource.ReadAt(FPosition, FPending.Data() + Had, Want, Total);
             // Shorter than asked: the file was cut short while it was being read.
             if (Code == 0 && Total < Want)
                 FEnded = true;
@@ -117,7 +157,7 @@ class TBlockCutter {
             // A pipe gives what it has; a block is filled unless the stream ends.
             while (Total < Want) {
                 size_t Got = 0;
-                Code = FSource.Read(FPending.data() + Had + Total, Want - Total, Got);
+                Code = FSource.Read(FPending.Data() + Had + Total, Want - Total, Got);
                 if (Code != 0)
                     break;
                 if (Got == 0) {
@@ -127,7 +167,7 @@ class TBlockCutter {
                 Total += Got;
             }
         }
-        FPending.resize(Had + Total);
+        FPending.Resize(Had + Total);
         if (Code != 0)
             throw ELogReadError("Cannot read " + FSource.Name() + ": " + SystemErrorText(Code),
                                 Code);
@@ -138,7 +178,7 @@ class TBlockCutter {
     const TLinePlan& FPlan;
     uint64_t FPosition; // the next byte to read
     uint64_t FStart;    // where FPending starts, or the long line being skipped
-    std::vector<char> FPending;
+    TBuffer FPending;
     bool FEnded = false;
     bool FSkipping = false;
     uint64_t FSkipped = 0;  // bytes of the long line skipped so far
@@ -148,7 +188,8 @@ class TBlockCutter {
 // Worker threads that parse jobs, joined and stopped whatever happens.
 class TParsers {
   public:
-    TParsers(unsigned Count, TLogForm Form) : FForm(Form) {
+    TParsers(unsigned Count, TLogForm Form, std::function<void()> AfterParse)
+        : FForm(Form), FAfterParse(std::move(AfterParse)) {
         for (unsigned I = 0; I < Count; ++I)
             FThreads.emplace_back([this] { Work(); });
     }
@@ -196,7 +237,9 @@ class TParsers {
             Lock.unlock();
             std::exception_ptr Error;
             try {
-                ParseChunk(Job->Bytes.data(), Job->Bytes.size(), FForm, Job->Chunk);
+                ParseChunk(Job->Bytes.Data(), Job->Bytes.Size(), FForm, Job->Chunk);
+                if (FAfterParse)
+                    FAfterParse();
             } catch (...) {
                 Error = std::current_exception();
             }
@@ -209,6 +252,7 @@ class TParsers {
     }
 
     TLogForm FForm;
+    std::function<void()> FAfterParse;
     std::mutex FMutex;
     std::condition_variable FWorkReady;
     std::condition_variable FDoneReady;
@@ -240,14 +284,14 @@ TLinesRead ReadLines(TByteSource& Source, const TLinePlan& Plan,
     if (Plan.Threads <= 1 || Small) {
         TJob Job;
         while (!(Result.Cancelled = Cancelled(Plan)) && Cutter.Next(Job)) {
-            ParseChunk(Job.Bytes.data(), Job.Bytes.size(), Plan.Form, Job.Chunk);
+            ParseChunk(Job.Bytes.Data(), Job.Bytes.Size(), Plan.Form, Job.Chunk);
             Joined(Job);
         }
         Result.End = Cutter.End();
         return Result;
     }
 
-    TParsers Parsers(Plan.Threads, Plan.Form);
+    TParsers Parsers(Plan.Threads, Plan.Form, Plan.AfterParse);
     // Two blocks per worker under way: one being parsed, one waiting, so no worker idles while
     // this thread joins.
     const uint64_t InFlight = 2 * uint64_t{Plan.Threads};

@@ -26,6 +26,9 @@ struct TLinePlan {
     unsigned Threads = 1;
     // Set from any thread: no more blocks are read; those under way are still handed back.
     const std::atomic<bool>* Cancel = nullptr;
+    // Called on a parsing thread after each chunk it parsed, while the joining goes on: for work
+    // that readies the joining of the next ones.
+    std::function<void()> AfterParse;
 };
 
 struct TLinesRead {

@@ -1,8 +1,33 @@
 #include "LogData.h"
 
+namespace {
+
+// Ready blocks per array: one being filled, one to follow.
+constexpr size_t SpareBlocks = 2;
+
+} // namespace
+
 TLogData::TLogData(unsigned FactorBits)
-    : FLatest(FactorBits), FChannels{{{}, TPyramid<TSummary>(FactorBits)},
-                                     {{}, TPyramid<TSummary>(FactorBits)}} {}
+    : FTimeBlocks(TSegmentedArray<int64_t>::BlockSize, SpareBlocks),
+      FFloatBlocks(TSegmentedArray<float>::BlockSize, 2 * SpareBlocks),
+      FDoubleBlocks(TSegmentedArray<double>::BlockSize, 2 * SpareBlocks), FTimes(&FTimeBlocks),
+      FLatest(FactorBits), FChannels{
+                               {{&FFloatBlocks, &FDoubleBlocks}, TPyramid<TSummary>(FactorBits)},
+                               {{&FFloatBlocks, &FDoubleBlocks}, TPyramid<TSummary>(FactorBits)}} {}
+
+void TLogData::PrepareBlocks() {
+    FTimeBlocks.Prepare();
+    if (FAnyDouble)
+        FDoubleBlocks.Prepare();
+    else
+        FFloatBlocks.Prepare();
+}
+
+void TLogData::ReleaseBlocks() {
+    FTimeBlocks.Release();
+    FFloatBlocks.Release();
+    FDoubleBlocks.Release();
+}
 
 void TLogData::Append(const TParsedChunk& Chunk) {
     const auto KeepBad = [&](uint64_t Line, TLineFault Fault) {
@@ -18,31 +43,45 @@ void TLogData::Append(const TParsedChunk& Chunk) {
         KeepBad(FirstLine + Chunk.BadLines[I], Chunk.BadFaults[I]);
 
     for (int C = 0; C < 2; ++C)
-        if (!Chunk.FloatHolds[C])
+        if (!Chunk.FloatHolds[C]) {
             FChannels[C].Store.MakeDouble();
+            FAnyDouble = true;
+        }
 
+    const uint64_t FirstRow = FTimes.Size();
+    const uint64_t Rows = Chunk.Rows();
+    FScratchTimes.resize(Rows);
     size_t BadSeen = 0;
-    for (uint64_t J = 0; J < Chunk.Rows(); ++J) {
-        const uint64_t Row = FTimes.Size();
+    for (uint64_t J = 0; J < Rows; ++J) {
         // The row's line: its index among the chunk's rows plus the bad lines before it.
         while (BadSeen < Chunk.BadLines.size() && Chunk.BadLines[BadSeen] <= J + BadSeen)
             ++BadSeen;
-        const int64_t Time = FTimeLine.Next(Chunk.Times[J], Row, FirstLine + J + BadSeen);
-        FTimes.PushBack(Time);
-        FLatest.Add([Time](TLatest& Entry) { Entry.Time = Time > Entry.Time ? Time : Entry.Time; });
-        for (int C = 0; C < 2; ++C) {
-            TChannel& Channel = FChannels[C];
-            const double Value = Channel.Store.Append(Chunk.Volts[C][J]);
-            if (!Channel.HasReference && std::isfinite(Value)) {
-                Channel.Reference = Value;
+        FScratchTimes[J] = FTimeLine.Next(Chunk.Times[J], FirstRow + J, FirstLine + J + BadSeen);
+    }
+    FTimes.Append(FScratchTimes.data(), Rows);
+    const int64_t* Times = FScratchTimes.data();
+    FLatest.AddRun(Rows, [Times](TLatest& Entry, uint64_t From, uint64_t To) {
+        for (uint64_t I = From; I < To; ++I)
+            Entry.Time = Times[I] > Entry.Time ? Times[I] : Entry.Time;
+    });
+
+    for (int C = 0; C < 2; ++C) {
+        TChannel& Channel = FChannels[C];
+        Channel.Store.Append(Chunk.Volts[C].data(), Rows, FScratchValues);
+        const double* Values = FScratchValues.data();
+        for (uint64_t J = 0; !Channel.HasReference && J < Rows; ++J)
+            if (std::isfinite(Values[J])) {
+                Channel.Reference = Values[J];
                 Channel.HasReference = true;
             }
-            const double Reference = Channel.Reference;
-            Channel.Pyramid.Add([Value, Reference](TSummary& S) { S.Add(Value, Reference); });
-        }
-        if (Row % CheckpointRows == 0)
-            FCheckpoints.push_back(Chunk.Offset + Chunk.RowStarts[J]);
+        const double Reference = Channel.Reference;
+        Channel.Pyramid.AddRun(Rows, [Values, Reference](TSummary& S, uint64_t From, uint64_t To) {
+            S.AddAll(Values + From, To - From, Reference);
+        });
     }
+    for (uint64_t Row = (FirstRow + CheckpointRows - 1) / CheckpointRows * CheckpointRows;
+         Row < FirstRow + Rows; Row += CheckpointRows)
+        FCheckpoints.push_back(Chunk.Offset + Chunk.RowStarts[Row - FirstRow]);
     FLines += Chunk.OverlongBefore + Chunk.Lines;
 }
 
@@ -53,7 +92,7 @@ uint64_t TLogData::LowerBound(int64_t Time) const {
     // Inside an entry known to reach Time: one of its Factor parts does.
     bool Inside = false;
     for (size_t L = FLatest.Levels(); L-- > 0;) {
-        const TSegmentedArray<TLatest>& Level = FLatest.Level(L);
+        const auto& Level = FLatest.Level(L);
         const unsigned Shift = Bits * static_cast<unsigned>(L + 1);
         uint64_t I = Position >> Shift;
         uint64_t Limit = Level.Size();

@@ -10,6 +10,7 @@
 #include "Summary.h"
 #include "TimeLine.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -34,6 +35,11 @@ class TLogData {
 
     // Joins the next chunk of the file.
     void Append(const TParsedChunk& Chunk);
+    // Makes the blocks ready that the next chunks will fill; from any thread, also while Append
+    // runs (BlockPool.h).
+    void PrepareBlocks();
+    // Gives back the blocks made ready and not used.
+    void ReleaseBlocks();
 
     uint64_t Rows() const { return FTimes.Size(); }
     // Lines read so far, the header included.
@@ -60,6 +66,12 @@ class TLogData {
     size_t MemoryBytes() const;
 
   private:
+    // Made ready ahead of the arrays below, so they come first.
+    TBlockPool<int64_t> FTimeBlocks;
+    TBlockPool<float> FFloatBlocks;
+    TBlockPool<double> FDoubleBlocks;
+    std::atomic<bool> FAnyDouble{false};
+
     struct TChannel {
         TChannelStore Store;
         TPyramid<TSummary> Pyramid;
@@ -72,6 +84,9 @@ class TLogData {
     TChannel FChannels[2];
     TTimeLine FTimeLine;
     std::vector<uint64_t> FCheckpoints;
+    // Reused from chunk to chunk: one chunk's times and stored values.
+    std::vector<int64_t> FScratchTimes;
+    std::vector<double> FScratchValues;
     uint64_t FLines = 1;
     uint64_t FBadLineCount = 0;
     std::vector<TBadLine> FFirstBadLines;

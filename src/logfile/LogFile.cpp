@@ -214,6 +214,7 @@ TReadOutcome TLogFile::Load() {
     Plan.ChunkBytes = FOptions.ChunkBytes;
     Plan.Threads = FOptions.Threads;
     Plan.Cancel = &FCancel;
+    Plan.AfterParse = [this] { FData.PrepareBlocks(); };
     if (FSource->Seekable()) {
         uint64_t Size = 0;
         if (const int Code = FSource->Size(Size))
@@ -244,6 +245,7 @@ TReadOutcome TLogFile::Load() {
             FOptions.OnProgress(Progress());
     };
     const TLinesRead Read = ReadLines(*FSource, Plan, Join);
+    FData.ReleaseBlocks();
     {
         std::unique_lock Writing(FDataMutex);
         FReadEnd = std::max(Read.End, FConsumed);
@@ -351,7 +353,11 @@ std::vector<TColumn> TLogFile::Envelope(int Channel, int64_t From, int64_t To,
 std::vector<TPoint> TLogFile::Points(TRowRange Rows, size_t Limit) const {
     std::shared_lock Reading(FDataMutex);
     std::vector<TPoint> Out;
-    const uint64_t Last = std::min({Rows.Last, FData.Rows(), Rows.First + Limit});
+    uint64_t Last = std::min(Rows.Last, FData.Rows());
+    if (Last > Rows.First && Last - Rows.First > Limit)
+        Last = Rows.First + Limit;
+    if (Last > Rows.First)
+        Out.reserve(static_cast<size_t>(Last - Rows.First));
     for (uint64_t Row = Rows.First; Row < Last; ++Row)
         Out.push_back({FData.TimeAt(Row), {FData.ValueAt(0, Row), FData.ValueAt(1, Row)}});
     return Out;

@@ -13,8 +13,9 @@
 //
 // Threads: Load, Refresh and RowBytes/CopyBytes run on one thread at a time (a second caller
 // waits). Every other member is safe from any thread at any time, also while a Load or Refresh
-// runs on another: each answers from the rows joined so far, which grow a piece at a time (about
-// a megabyte of the file), and never sees a piece half joined. Cancel and Progress never wait.
+// runs on another: each answers from the rows joined so far, which grow a piece at a time (a
+// quarter of a megabyte of the file), and never sees a piece half joined. Cancel and Progress never
+// wait.
 
 #include "ByteSource.h"
 #include "LogData.h"

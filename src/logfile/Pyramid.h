@@ -9,10 +9,15 @@
 
 #include "SegmentedArray.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 template <typename TEntry> class TPyramid {
+    // Levels are small next to the array they sum up, and most have only a few entries: blocks of
+    // 4,096 entries keep what an entry-less block costs low.
+    using TLevel = TSegmentedArray<TEntry, 12>;
+
   public:
     // Factor = 2^FactorBits.
     explicit TPyramid(unsigned FactorBits = 4) : FBits(FactorBits) {}
@@ -20,31 +25,22 @@ template <typename TEntry> class TPyramid {
     unsigned FactorBits() const { return FBits; }
     uint64_t Factor() const { return uint64_t{1} << FBits; }
     size_t Levels() const { return FLevels.size(); }
-    const TSegmentedArray<TEntry>& Level(size_t Index) const { return FLevels[Index]; }
+    const TLevel& Level(size_t Index) const { return FLevels[Index]; }
 
-    // Takes one more element: AddTo(Entry) folds it into the partial entry of level 0.
-    template <typename FAdd> void Add(FAdd&& AddTo) {
+    // Takes Count more elements: Fold(Entry, From, To) folds the new elements [From, To), counted
+    // from the first of them, into the partial entry of level 0, a whole entry's worth at most.
+    template <typename FFold> void AddRun(uint64_t Count, FFold&& Fold) {
         if (FPartial.empty()) {
             FPartial.emplace_back();
             FFill.push_back(0);
         }
-        AddTo(FPartial[0]);
-        if (++FFill[0] < Factor())
-            return;
-        // A complete entry goes into its level and is merged into the partial one above it.
-        for (size_t L = 0;; ++L) {
-            if (L == FLevels.size())
-                FLevels.emplace_back();
-            FLevels[L].PushBack(FPartial[L]);
-            FPartial[L] = TEntry();
-            FFill[L] = 0;
-            if (L + 1 == FPartial.size()) {
-                FPartial.emplace_back();
-                FFill.push_back(0);
-            }
-            FPartial[L + 1].Merge(FLevels[L].Back());
-            if (++FFill[L + 1] < Factor())
-                return;
+        for (uint64_t Done = 0; Done < Count;) {
+            const uint64_t Take = std::min(Count - Done, Factor() - FFill[0]);
+            Fold(FPartial[0], Done, Done + Take);
+            Done += Take;
+            FFill[0] += Take;
+            if (FFill[0] == Factor())
+                Complete();
         }
     }
 
@@ -94,8 +90,27 @@ template <typename TEntry> class TPyramid {
     }
 
   private:
+    // The partial entry of level 0 is complete: it goes into its level and is merged into the
+    // partial one above it, and so on up while those complete too.
+    void Complete() {
+        for (size_t L = 0;; ++L) {
+            if (L == FLevels.size())
+                FLevels.emplace_back();
+            FLevels[L].PushBack(FPartial[L]);
+            FPartial[L] = TEntry();
+            FFill[L] = 0;
+            if (L + 1 == FPartial.size()) {
+                FPartial.emplace_back();
+                FFill.push_back(0);
+            }
+            FPartial[L + 1].Merge(FLevels[L].Back());
+            if (++FFill[L + 1] < Factor())
+                return;
+        }
+    }
+
     unsigned FBits;
-    std::vector<TSegmentedArray<TEntry>> FLevels;
+    std::vector<TLevel> FLevels;
     std::vector<TEntry> FPartial;
     std::vector<uint64_t> FFill;
 };

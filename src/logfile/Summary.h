@@ -26,6 +26,11 @@ struct TSummary {
         SumSq += Delta * Delta;
         ++Count;
     }
+    // Adds Values[0 .. Count).
+    template <typename T> void AddAll(const T* Values, uint64_t Count, double Reference) {
+        for (uint64_t I = 0; I < Count; ++I)
+            Add(static_cast<double>(Values[I]), Reference);
+    }
     void Merge(const TSummary& Other) {
         Min = Other.Min < Min ? Other.Min : Min;
         Max = Other.Max > Max ? Other.Max : Max;

@@ -26,7 +26,7 @@ uint64_t Missing(uint64_t Forward, uint64_t Step) {
 
 } // namespace
 
-int64_t TTimeLine::Next(uint32_t Raw, uint64_t Row, uint64_t Line) {
+int64_t TTimeLine::NextOther(uint32_t Raw, uint64_t Row, uint64_t Line) {
     if (!FStarted) {
         FStarted = true;
         FLastRaw = Raw;

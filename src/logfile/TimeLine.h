@@ -32,7 +32,15 @@ class TTimeLine {
     static constexpr size_t StepSamples = 1024;
 
     // The unwrapped time of the next row with the raw time stamp Raw, recording any break.
-    int64_t Next(uint32_t Raw, uint64_t Row, uint64_t Line);
+    int64_t Next(uint32_t Raw, uint64_t Row, uint64_t Line) {
+        // Nearly every row: a step forward, within 1.5 steps once the usual step is known.
+        const uint32_t Forward = Raw - FLastRaw;
+        if (FStep != 0 && Raw > FLastRaw && 2 * uint64_t{Forward} <= 3 * FStep) {
+            FLastRaw = Raw;
+            return FLastTime += Forward;
+        }
+        return NextOther(Raw, Row, Line);
+    }
 
     // The usual step in µs: the (lower) median of the first positive steps (all of them while there
     // are fewer than StepSamples); 0 before the second row or when time never moves forward.
@@ -42,6 +50,7 @@ class TTimeLine {
     std::vector<TBreak> Breaks() const;
 
   private:
+    int64_t NextOther(uint32_t Raw, uint64_t Row, uint64_t Line);
     void RecordGap(const TBreak& Candidate);
 
     bool FStarted = false;
