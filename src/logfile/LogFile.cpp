@@ -62,12 +62,13 @@ class TLineWalker {
             if (FBuffer.size() - FAt > MaxLineBytes) {
                 // Too long to be a row: only its end is wanted.
                 Start = FOffset + FAt;
-                FOffset += FBuffer.size();
-                FBuffer.clear();
-                FAt = 0;
-                while (!ReadMore() || !(Feed = std::memchr(FBuffer.data(), '\n', FBuffer.size()))) {
+                for (;;) {
                     FOffset += FBuffer.size();
                     FBuffer.clear();
+                    FAt = 0;
+                    ReadMore();
+                    if ((Feed = std::memchr(FBuffer.data(), '\n', FBuffer.size())))
+                        break;
                 }
                 const size_t Rest =
                     static_cast<size_t>(static_cast<const char*>(Feed) - FBuffer.data()) + 1;
@@ -80,14 +81,14 @@ class TLineWalker {
             FBuffer.erase(0, FAt);
             FOffset += FAt;
             FAt = 0;
-            if (!ReadMore())
-                return false;
+            ReadMore();
         }
     }
 
   private:
-    // Appends the next block; false when there is nothing more before the limit.
-    bool ReadMore() {
+    // Appends the next block; the limit is a line end, so there always is one while a line is
+    // unfinished.
+    void ReadMore() {
         const uint64_t From = FOffset + FBuffer.size();
         if (From >= FEnd)
             throw ELogReadError("Cannot read " + FSource.Name() +
@@ -103,7 +104,6 @@ class TLineWalker {
         if (Got == 0)
             throw ELogReadError("Cannot read " + FSource.Name() +
                                 ": it was cut short while it was read");
-        return true;
     }
 
     const TByteSource& FSource;
@@ -125,8 +125,8 @@ TLogFile::TLogFile(std::unique_ptr<TByteSource> Source, TLoadOptions Options)
         if (const int Code = File->OpenError())
             throw ELogReadError("Cannot open " + Name() + ": " + SystemErrorText(Code), Code);
     FOptions.Threads = ThreadsFor(FOptions.Threads);
-    // A chunk's offsets are 32-bit.
-    FOptions.ChunkBytes = std::clamp<size_t>(FOptions.ChunkBytes, 4096, size_t{256} << 20);
+    // A chunk's offsets are 32-bit; pieces of a few bytes are for tests.
+    FOptions.ChunkBytes = std::clamp<size_t>(FOptions.ChunkBytes, 16, size_t{256} << 20);
     ReadHeader();
 }
 
@@ -244,7 +244,18 @@ TReadOutcome TLogFile::Load() {
         if (FOptions.OnProgress)
             FOptions.OnProgress(Progress());
     };
-    const TLinesRead Read = ReadLines(*FSource, Plan, Join);
+    TLinesRead Read;
+    try {
+        Read = ReadLines(*FSource, Plan, Join);
+    } catch (...) {
+        // What was joined stays; the next read must know the end it now stands on.
+        FData.ReleaseBlocks();
+        try {
+            RememberTail();
+        } catch (...) {
+        }
+        throw;
+    }
     FData.ReleaseBlocks();
     {
         std::unique_lock Writing(FDataMutex);

@@ -33,12 +33,12 @@ bool ParseNumber(const char* Begin, const char* End, char Decimal, double& Value
     }
     // Anything longer than a 15-digit number with exponent and sign is not one of the program's.
     constexpr size_t MaxNumber = 64;
+    if (Length > MaxNumber)
+        return false;
     const char* From = Begin;
     const char* To = End;
     char Copy[MaxNumber];
     if (Decimal != '.') {
-        if (Length > MaxNumber)
-            return false;
         for (size_t I = 0; I < Length; ++I) {
             const char C = Begin[I];
             if (C == '.')
@@ -111,12 +111,13 @@ std::string FaultText(TLineFault Fault) {
 }
 
 TLineFault ParseRow(const char* Begin, const char* End, TLogForm Form, TRowValues& Row) {
+    // The length as the reader counts it when it skips a long line: CR included.
+    if (static_cast<size_t>(End - Begin) > MaxLineBytes)
+        return TLineFault::TooLong;
     if (End > Begin && End[-1] == '\r')
         --End;
     if (Begin == End)
         return TLineFault::Empty;
-    if (static_cast<size_t>(End - Begin) > MaxLineBytes)
-        return TLineFault::TooLong;
     const char Separator = FieldSeparator(Form);
     const char* First = static_cast<const char*>(std::memchr(Begin, Separator, End - Begin));
     if (!First)

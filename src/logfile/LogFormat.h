@@ -47,8 +47,9 @@ struct TRowValues {
     double Volts[2] = {0, 0};
 };
 
-// Reads the line [Begin, End) (without its LF; a CR before it is allowed) as a row of Form.
+// Reads the line [Begin, End) (without its LF; a CR before it is allowed) as a row of Form. A
+// line of more than MaxLineBytes, its CR counted, is too long whatever it holds.
 // Numbers: an optional '-', digits with the form's decimal symbol and an exponent as the general
-// format writes them (also a lower-case 'e' or a '+' in the exponent), and "NAN", "INF", "-INF"
-// exactly; anything out of double's range (1e400) is not a number.
+// format writes them (also a lower-case 'e' or a '+' in the exponent), at most 64 characters, and
+// "NAN", "INF", "-INF" exactly; anything out of double's range (1e400) is not a number.
 TLineFault ParseRow(const char* Begin, const char* End, TLogForm Form, TRowValues& Row);

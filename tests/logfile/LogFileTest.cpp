@@ -1,5 +1,5 @@
-// Small logs with known answers, each read whole in one piece on one thread and in pieces of
-// 4 KiB on three, which must agree.
+// Small logs with known answers, each read whole in one piece on one thread, in pieces of 4 KiB on
+// three and of 16 bytes on two, which must agree.
 
 #include "Exceptions.h"
 #include "LogText.h"
@@ -148,6 +148,16 @@ std::vector<TCase> Cases() {
          1000,
          {},
          {{3, TLineFault::TooLong}}},
+        {"lines of 4096 bytes with their CR, and of 4097",
+         Header + "0,1,1\r\n" + std::string(4095, '1') + "\r\n" + std::string(4096, '1') +
+             "\r\n1000,1,1\r\n",
+         TLogForm::Point,
+         2,
+         0,
+         1000,
+         1000,
+         {},
+         {{3, TLineFault::FieldCount}, {4, TLineFault::TooLong}}},
         {"a 1 MB line at the end",
          Header + "0,1,1\r\n" + LongLine,
          TLogForm::Point,
@@ -204,6 +214,7 @@ TEST(LogFile, SmallLogsGiveTheirKnownAnswers) {
     for (const TCase& Case : Cases()) {
         Check(Case, Options(1, 1 << 20));
         Check(Case, Options(3, 4096));
+        Check(Case, Options(2, 16));
     }
 }
 

@@ -56,7 +56,7 @@ void FuzzLogReader(const uint8_t* Data, size_t Size) {
         Whole.Load();
         Exercise(Whole);
 
-        TLogFile Pieces(std::make_unique<TMemorySource>("fuzz.csv", Bytes), Settings(3, 4096));
+        TLogFile Pieces(std::make_unique<TMemorySource>("fuzz.csv", Bytes), Settings(3, 64));
         Pieces.Load();
         Require(Pieces.Rows() == Whole.Rows());
         Require(Pieces.Summary().BadLines == Whole.Summary().BadLines);
@@ -66,7 +66,7 @@ void FuzzLogReader(const uint8_t* Data, size_t Size) {
         auto Source = std::make_unique<TMemorySource>("fuzz.csv", Bytes.substr(0, Size / 2));
         TMemorySource& Growing = *Source;
         try {
-            TLogFile Followed(std::move(Source), Settings(1, 4096));
+            TLogFile Followed(std::move(Source), Settings(1, 16));
             Followed.Load();
             Growing.Append(Bytes.substr(Size / 2));
             Followed.Refresh();
