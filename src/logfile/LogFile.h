@@ -38,9 +38,15 @@ struct TLoadProgress {
 };
 
 struct TLoadOptions {
-    unsigned Threads = 0;                // parsing threads; 0: one per core
-    size_t ChunkBytes = size_t{1} << 20; // the piece of the file parsed at a time
-    unsigned PyramidFactorBits = 5;      // each pyramid entry sums up 2^bits of the level below
+    // Parsing threads; 0: one per core.
+    unsigned Threads = 0;
+    // The piece of the file parsed at a time: a quarter of a megabyte keeps every core busy and
+    // what is in flight small (scripts/measure-log).
+    size_t ChunkBytes = size_t{256} << 10;
+    // Each pyramid entry sums up 2^bits of the level below. 128 was measured best for a log of
+    // ten million rows: a twentieth of the memory of 16, for statistics still in microseconds
+    // and envelopes of 1,000 columns under a millisecond (README, "Reading logs back").
+    unsigned PyramidFactorBits = 7;
     // Called on the reading thread after each piece is joined, while Load or Refresh runs.
     std::function<void(const TLoadProgress&)> OnProgress;
 };
