@@ -95,6 +95,16 @@ inline bool FastRow(const char*& Line, const char* End, char Separator, char Dec
     return true;
 }
 
+void AddRow(TParsedChunk& Chunk, const TRowValues& Row, uint32_t Start) {
+    Chunk.Times.push_back(Row.Time);
+    Chunk.Volts[0].push_back(Row.Volts[0]);
+    Chunk.Volts[1].push_back(Row.Volts[1]);
+    Chunk.RowStarts.push_back(Start);
+    for (int Channel = 0; Channel < 2; ++Channel)
+        if (Chunk.FloatHolds[Channel] && !FloatHolds(Row.Volts[Channel]))
+            Chunk.FloatHolds[Channel] = false;
+}
+
 } // namespace
 
 void TParsedChunk::Clear() {
@@ -147,13 +157,7 @@ void ParseChunk(const char* Data, size_t Size, TLogForm Form, TParsedChunk& Chun
     while (Line < End) {
         const char* Start = Line;
         if (FastRow(Line, End, Separator, Decimal, Row)) {
-            Chunk.Times.push_back(Row.Time);
-            Chunk.Volts[0].push_back(Row.Volts[0]);
-            Chunk.Volts[1].push_back(Row.Volts[1]);
-            Chunk.RowStarts.push_back(static_cast<uint32_t>(Start - Data));
-            for (int Channel = 0; Channel < 2; ++Channel)
-                if (Chunk.FloatHolds[Channel] && !FloatHolds(Row.Volts[Channel]))
-                    Chunk.FloatHolds[Channel] = false;
+            AddRow(Chunk, Row, static_cast<uint32_t>(Start - Data));
             ++Index;
             continue;
         }
@@ -162,13 +166,7 @@ void ParseChunk(const char* Data, size_t Size, TLogForm Form, TParsedChunk& Chun
             Feed = End; // not reached with whole lines; kept safe all the same
         const TLineFault Fault = ParseRow(Line, Feed, Form, Row);
         if (Fault == TLineFault::None) {
-            Chunk.Times.push_back(Row.Time);
-            Chunk.Volts[0].push_back(Row.Volts[0]);
-            Chunk.Volts[1].push_back(Row.Volts[1]);
-            Chunk.RowStarts.push_back(static_cast<uint32_t>(Line - Data));
-            for (int Channel = 0; Channel < 2; ++Channel)
-                if (Chunk.FloatHolds[Channel] && !FloatHolds(Row.Volts[Channel]))
-                    Chunk.FloatHolds[Channel] = false;
+            AddRow(Chunk, Row, static_cast<uint32_t>(Line - Data));
         } else {
             Chunk.BadLines.push_back(static_cast<uint32_t>(Index));
             Chunk.BadFaults.push_back(Fault);

@@ -14,6 +14,11 @@ namespace {
 
 const char* const ChannelNames[2] = {"A/D 0", "A/D 1"};
 
+// What messages call a FILE argument.
+std::string Shown(const std::string& Name) {
+    return Name == "-" ? "standard input" : Name;
+}
+
 std::string Plural(uint64_t Count, const std::string& One, const std::string& Many) {
     return std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
@@ -38,8 +43,8 @@ TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
         return TLogToolStatus::Unreadable;
     }
     const TLogSummary Summary = Log->Summary();
-    std::string Report = (Name == "-" ? "standard input" : Name) + ": " + FormName(Summary.Form) +
-                         ", " + Plural(Summary.Rows, "row", "rows") + "\n";
+    std::string Report = Shown(Name) + ": " + FormName(Summary.Form) + ", " +
+                         Plural(Summary.Rows, "row", "rows") + "\n";
     if (Summary.Rows > 0)
         Report += "  time: " + Stamp(Summary.FirstTime) + " to " + Stamp(Summary.LastTime) + ", " +
                   Seconds(Summary.LastTime - Summary.FirstTime) + "; usual step " +
@@ -165,9 +170,9 @@ void PrintJson(const TSpanStats& Stats, const TLogToolIO& IO) {
 
 std::unique_ptr<TLogFile> ReadLog(const std::string& Name, const TLogToolOptions& Options,
                                   const TLogToolIO& IO) {
-    const bool Shown = Options.Progress == TProgressMode::Always ||
-                       (Options.Progress == TProgressMode::Auto && IO.ErrIsTerminal);
-    TReadProgress Progress(Name == "-" ? "standard input" : Name, Shown, IO.ProgressDelay, IO.Err);
+    const bool Visible = Options.Progress == TProgressMode::Always ||
+                         (Options.Progress == TProgressMode::Auto && IO.ErrIsTerminal);
+    TReadProgress Progress(Shown(Name), Visible, IO.ProgressDelay, IO.Err);
     TLoadOptions Load = IO.Load;
     Load.OnProgress = [&Progress](const TLoadProgress& Now) { Progress.Update(Now); };
     std::unique_ptr<TLogFile> Log;
@@ -221,25 +226,46 @@ TLogToolStatus CheckLogs(const TLogToolOptions& Options, const TLogToolIO& IO) {
     return Status;
 }
 
-TLogToolStatus ShowStats(const TLogToolOptions& Options, const TLogToolIO& IO) {
-    const std::string& Name = Options.Files[0];
+namespace {
+
+// The log of stats and cut, read, and the rows its --from and --to select; or what went wrong,
+// said, and the status for it.
+struct TSelectedLog {
     std::unique_ptr<TLogFile> Log;
+    TRowRange Rows;
+    TLogToolStatus Failure = TLogToolStatus::Done;
+};
+
+TSelectedLog ReadSelection(const TLogToolOptions& Options, const TLogToolIO& IO) {
+    TSelectedLog Selected;
     try {
-        Log = ReadLog(Name, Options, IO);
+        Selected.Log = ReadLog(Options.Files[0], Options, IO);
     } catch (const Exception& Error) {
         Say(IO, Error.Message());
-        return TLogToolStatus::Unreadable;
+        Selected.Failure = TLogToolStatus::Unreadable;
+        return Selected;
     }
-    const TSelection Selection = SelectRows(*Log, Options);
+    const TSelection Selection = SelectRows(*Selected.Log, Options);
     if (!Selection.Error.empty()) {
         Say(IO, Selection.Error);
-        return TLogToolStatus::Usage;
+        Selected.Failure = TLogToolStatus::Usage;
     }
-    const TSpanStats Stats = Log->Stats(Selection.Rows);
+    Selected.Rows = Selection.Rows;
+    return Selected;
+}
+
+} // namespace
+
+TLogToolStatus ShowStats(const TLogToolOptions& Options, const TLogToolIO& IO) {
+    const TSelectedLog Selected = ReadSelection(Options, IO);
+    if (Selected.Failure != TLogToolStatus::Done)
+        return Selected.Failure;
+    const TLogFile* const Log = Selected.Log.get();
+    const TSpanStats Stats = Log->Stats(Selected.Rows);
     if (Options.Json)
         PrintJson(Stats, IO);
     else
-        PrintStats(Name, Stats, Log->Summary(), IO);
+        PrintStats(Shown(Options.Files[0]), Stats, Log->Summary(), IO);
     return TLogToolStatus::Done;
 }
 
@@ -258,20 +284,13 @@ TLogToolStatus CutLog(const TLogToolOptions& Options, const TLogToolIO& IO) {
             return TLogToolStatus::Unreadable;
         }
     }
-    std::unique_ptr<TLogFile> Log;
+    const TSelectedLog Selected = ReadSelection(Options, IO);
+    if (Selected.Failure != TLogToolStatus::Done)
+        return Selected.Failure;
+    TLogFile* const Log = Selected.Log.get();
+    const TRowRange& Rows = Selected.Rows;
     try {
-        Log = ReadLog(Name, Options, IO);
-    } catch (const Exception& Error) {
-        Say(IO, Error.Message());
-        return TLogToolStatus::Unreadable;
-    }
-    const TSelection Selection = SelectRows(*Log, Options);
-    if (!Selection.Error.empty()) {
-        Say(IO, Selection.Error);
-        return TLogToolStatus::Usage;
-    }
-    try {
-        const TByteRange Bytes = Log->RowBytes(Selection.Rows);
+        const TByteRange Bytes = Log->RowBytes(Rows);
         if (ToStandardOutput) {
             IO.Out(Log->HeaderBytes());
             Log->CopyBytes(Bytes, IO.Out);
@@ -285,11 +304,11 @@ TLogToolStatus CutLog(const TLogToolOptions& Options, const TLogToolIO& IO) {
             });
         }
         if (Options.Progress != TProgressMode::Never && !ToStandardOutput) {
-            std::string Line = Plural(Selection.Rows.Count(), "row", "rows");
-            if (Selection.Rows.Count() > 0) {
+            std::string Line = Plural(Rows.Count(), "row", "rows");
+            if (Rows.Count() > 0) {
                 const TLogSummary Summary = Log->Summary();
-                Line += ", " + Place(Log->RowAt(Selection.Rows.First).Time, Summary.FirstTime) +
-                        " to " + Place(Log->RowAt(Selection.Rows.Last - 1).Time, Summary.FirstTime);
+                Line += ", " + Place(Log->RowAt(Rows.First).Time, Summary.FirstTime) + " to " +
+                        Place(Log->RowAt(Rows.Last - 1).Time, Summary.FirstTime);
             }
             IO.Err(Line + ", written to " + Output + ".\n");
         }
