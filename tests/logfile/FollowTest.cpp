@@ -8,6 +8,7 @@
 #include "NumberFormat.h"
 #include "ScratchDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -152,6 +153,33 @@ TEST(Follow, ACancelledLoadKeepsItsRowsAndResumes) {
     EXPECT_FALSE(Rest.Cancelled);
     EXPECT_EQ(First.NewRows + Rest.NewRows, Rows.size());
     ExpectRows(File, Rows);
+}
+
+// Cut short while it is being read (from the progress callback, on the reading thread, between
+// two pieces): the load ends at the cut with every whole row before it, the rest of the cut line
+// waiting as a partial line.
+TEST(Follow, AFileCutShortWhileItIsReadKeepsTheRowsBeforeTheCut) {
+    const std::vector<TRow> Rows = Steady(0, 1000, 200000);
+    const std::string Text = Log(Rows);
+    const size_t Cut = Text.size() * 3 / 4 + 5; // inside a line
+    auto Source = std::make_unique<TMemorySource>("Log.csv", Text);
+    TMemorySource& Shrinking = *Source;
+    TLoadOptions Settings = Options(2, 16 << 10);
+    bool Done = false;
+    Settings.OnProgress = [&](const TLoadProgress&) {
+        if (!Done)
+            Shrinking.Truncate(Cut);
+        Done = true;
+    };
+    TLogFile File(std::move(Source), Settings);
+    File.Load();
+    const size_t LastLineEnd = Text.rfind('\n', Cut - 1) + 1;
+    const uint64_t Whole = static_cast<uint64_t>(
+        std::count(Text.begin(), Text.begin() + static_cast<long>(LastLineEnd), '\n') - 1);
+    ExpectRows(File, std::vector<TRow>(Rows.begin(), Rows.begin() + static_cast<long>(Whole)));
+    EXPECT_EQ(File.Summary().BytesRead, LastLineEnd);
+    EXPECT_EQ(File.Summary().PartialBytes, Cut - LastLineEnd);
+    EXPECT_EQ(File.Refresh().NewRows, 0u);
 }
 
 // Another thread asks while the load runs: every answer describes the rows joined so far, whole.
