@@ -14,5 +14,9 @@ inline constexpr int StandardError = 2;
 bool IsTerminal(int Descriptor) noexcept;
 // Its width in characters, or 0 when that cannot be told.
 int TerminalColumns(int Descriptor) noexcept;
+// Makes the C library pass the stream's bytes unchanged (0 input, 1 output, 2 error): on
+// Windows a text-mode stream turns "\n" into "\r\n" and stops at a 0x1A byte. Nothing to do on
+// POSIX.
+void SetBinaryMode(int Descriptor) noexcept;
 // Writes every byte unless the descriptor refuses (a closed terminal, say), which is ignored.
 void WriteAll(int Descriptor, std::string_view Bytes) noexcept;

@@ -13,6 +13,8 @@ int TerminalColumns(int Descriptor) noexcept {
     return ioctl(Descriptor, TIOCGWINSZ, &Size) == 0 ? int(Size.ws_col) : 0;
 }
 
+void SetBinaryMode(int) noexcept {}
+
 void WriteAll(int Descriptor, std::string_view Bytes) noexcept {
     size_t Done = 0;
     while (Done < Bytes.size()) {

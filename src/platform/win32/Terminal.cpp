@@ -1,5 +1,6 @@
 #include "Terminal.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <string>
 #include <windows.h>
@@ -26,6 +27,10 @@ int TerminalColumns(int Descriptor) noexcept {
     if (!GetConsoleScreenBufferInfo(HandleOf(Descriptor), &Info))
         return 0;
     return Info.srWindow.Right - Info.srWindow.Left + 1;
+}
+
+void SetBinaryMode(int Descriptor) noexcept {
+    _setmode(Descriptor, _O_BINARY);
 }
 
 void WriteAll(int Descriptor, std::string_view Bytes) noexcept {
