@@ -100,6 +100,11 @@ class TMainForm : public QWidget {
     // is asked for (a request, closing the window), a library call that does not return within
     // THangWatch::Limit ends the program with its log saved and exit status 6.
     void WatchStopRequests(TWaitHandle Requests);
+    // The session ends (logoff, shutdown): the system ends the program soon after this returns,
+    // so a run is stopped and its log written and closed before, waiting at most
+    // SessionEndLimit for the file; no box waits for anybody.
+    void EndSession();
+    static constexpr std::chrono::seconds SessionEndLimit{10};
     // The program's exit status as the runs made so far give it, the same statuses as the
     // recorder's for the same outcomes (the lowest non-zero one of all runs).
     TExitStatus ExitStatus() const { return FExitStatus; }

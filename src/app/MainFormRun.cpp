@@ -257,6 +257,21 @@ void TMainForm::RescueAfterHang(const TLibraryCalls::TInside& Hung) {
     std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
 }
 
+void TMainForm::EndSession() {
+    RunGuarded(FReport, [this] {
+        FHangWatch->StopRequested();
+        FUnattended = true;
+        if (FAcquisition->Running())
+            StopButtonClick();
+        if (!FAcquisition->LogClosing())
+            return;
+        if (FAcquisition->WaitLogClosed(SessionEndLimit))
+            FinishStop();
+        else
+            AbandonLog();
+    });
+}
+
 void TMainForm::CloseFromOutside() {
     // From here on a library call that does not return ends the program with the log saved.
     FHangWatch->StopRequested();

@@ -11,6 +11,7 @@
 #include "WriteSignals.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <clocale>
 
 int main(int argc, char* argv[]) {
@@ -33,6 +34,10 @@ int main(int argc, char* argv[]) {
     // Ended from outside, the program stops a run and closes its log first, then exits with 0.
     const TSignalWatch Signals([&MainForm](int) { MainForm.CloseFromOutside(); });
     MainForm.WatchStopRequests(Signals.Handle());
+    // Logoff or shutdown: Windows asks with WM_QUERYENDSESSION, an X session manager with its
+    // own request; either way the log is to be closed before the system ends the process.
+    QObject::connect(&Application, &QGuiApplication::commitDataRequest, &MainForm,
+                     [&MainForm](QSessionManager&) { MainForm.EndSession(); });
     MainForm.DeviceLibrarySource = Library.Source();
     MainForm.show();
     const int Loop = Application.exec();

@@ -288,6 +288,21 @@ TEST_F(MainFormRun, ClosingTheWindowDuringARunStopsItAndCompletesTheLog) {
     EXPECT_FALSE(Form->ReadTime->isActive());
 }
 
+// Logoff or shutdown: the system ends the program soon after it has been told, so the log is
+// complete and closed by the time the request returns.
+TEST_F(MainFormRun, TheEndOfTheSessionStopsTheRunAndClosesTheLogAtOnce) {
+    const QString Path = LogTo("session.csv");
+    Library.Reads = {{0, {Scan(64, 1, 2), Scan(96, 3, 4)}}};
+    Form->StartButton->click();
+    ReadAll();
+    Form->EndSession();
+    EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n3,3,4\r\n");
+    EXPECT_EQ(Library.CallNames().back(), "ADC_BulkContinuousEnd");
+    EXPECT_FALSE(Form->Acquisition().LogClosing());
+    ExpectIdle();
+    EXPECT_TRUE(Reports.empty());
+}
+
 TEST_F(MainFormRun, DestroyingTheWindowDuringARunEndsItAndCompletesTheLog) {
     const QString Path = LogTo("destroyed.csv");
     Library.Reads = {{0, {Scan(64, 1, 2)}}};
