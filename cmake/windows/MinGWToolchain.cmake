@@ -15,3 +15,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${_WineRun} --arch ${QUESTROVIA_WINE_ARCH} ${_
 
 unset(_WineRun)
 unset(_WineDllDirs)
+
+# gtest_discover_tests lists a test program's tests when ctest runs rather than right after it is
+# linked: building never starts Wine, and a tree builds on a machine that cannot run what it builds
+# (32-bit programs where 32-bit Wine cannot start).
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
