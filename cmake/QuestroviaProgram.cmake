@@ -13,8 +13,8 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 endif()
 
 # questrovia_program(Target): the program lands in the build root and finds a libVORDAX.so placed
-# beside it (on Windows a VORDAX.dll); installed, it goes to the binary directory and finds one in the device library
-# folder above. Its man page packaging/man/<Target>.1.in goes with it.
+# beside it (on Windows a VORDAX.dll); installed, it goes to the binary directory and finds one in
+# the device library folder above. Its man page packaging/man/<Target>.1.in goes with it.
 #
 # Build tree and installation share one RUNPATH: $ORIGIN, then the device library folder. When the
 # two differ, CMake pads the build tree's with ':' to make room for the installed one, and the

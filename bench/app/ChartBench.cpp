@@ -51,7 +51,9 @@ struct TScene {
         Trace.Append(Scans);
     }
     void Frame() {
-        const QRegion Changed = Renderer.Advance(Trace, Trace.NewestTime(), Trace.Newest());
+        const TScanRecord& Latest = Trace.Newest();
+        const QRegion Changed = Renderer.Advance(Trace, Trace.NewestTime()) +
+                                Renderer.SetLegend(std::array{Latest.Volts0, Latest.Volts1});
         QPainter Painter(&Target);
         for (const QRect& Rect : Changed) {
             Painter.setClipRect(Rect);

@@ -84,6 +84,10 @@ void TChartPane::Feed(std::span<const TScanRecord> Scans) {
     View->TraceChanged(false);
 }
 
+void TChartPane::ShowLatest(double Volts0, double Volts1) {
+    View->ShowLatest(Volts0, Volts1);
+}
+
 void TChartPane::NewRun() {
     FTrace.Clear();
     View->TraceChanged(true);

@@ -2,8 +2,8 @@
 
 // The chart pane beside the window's controls: the span, Fit and Pause above a live strip chart
 // of both channels. It holds the trace that the window's timer feeds with every scan of every
-// successful read, and keeps the chart's own choices (span, fit) in its settings file; whether
-// the pane is shown is the window's business.
+// successful read, shows the window's latest reading in its legend, and keeps the chart's own
+// choices (span, fit) in its settings file; whether the pane is shown is the window's business.
 //
 // Its mnemonics stay clear of the window's (A, O, F, R) and the menu's (Q, V, H, C): Span S,
 // Fit T, Pause P.
@@ -33,6 +33,8 @@ class TChartPane : public QWidget {
 
     // Every scan of a successful read, in acquisition order.
     void Feed(std::span<const TScanRecord> Scans);
+    // The reading the readout shows, for the legend.
+    void ShowLatest(double Volts0, double Volts1);
     // A new run starts: the last run's trace goes.
     void NewRun();
     void SetRanges(int RangeCode0, int RangeCode1);

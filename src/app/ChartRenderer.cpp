@@ -21,6 +21,8 @@ constexpr int Gap = 4;
 // Grid lines no closer than this, in the widget's pixels.
 constexpr int MinVoltGridSpacing = 36;
 constexpr int MinTimeGridSpacing = 90;
+// The legend's colour swatch before each channel's name.
+constexpr int SwatchWidth = 14;
 
 QColor Mix(const QColor& A, const QColor& B, double Share) {
     return QColor::fromRgbF(static_cast<float>(A.redF() * (1 - Share) + B.redF() * Share),
@@ -30,6 +32,20 @@ QColor Mix(const QColor& A, const QColor& B, double Share) {
 
 int Decimals(double Step) {
     return std::max(0, static_cast<int>(-std::floor(std::log10(Step) + 1e-9)));
+}
+
+// The room for a legend value: the widest a reading of the device's ranges can be.
+qreal LegendValueWidth(const QFontMetricsF& Metrics) {
+    return Metrics.horizontalAdvance(QStringLiteral("-10.000V")) + 2 * Gap;
+}
+
+// The legend's width from its first swatch to the end of its last value's room.
+qreal LegendSpan(const QFontMetricsF& Metrics) {
+    qreal Span = 0;
+    for (const char* Name : TChartRenderer::ChannelNames)
+        Span += SwatchWidth + Gap + Metrics.horizontalAdvance(QLatin1String(Name)) + Gap +
+                LegendValueWidth(Metrics) + 2 * Gap;
+    return Span - 2 * Gap;
 }
 
 } // namespace
@@ -143,8 +159,11 @@ QString TChartRenderer::SecondsLabel(double Seconds, double Step) const {
     return Number(Seconds == 0 ? 0.0 : -Seconds, Step) + QStringLiteral(" s");
 }
 
-QString TChartRenderer::LegendValue(double Volts) const {
-    return QString::fromStdString(Windows1252ToUtf8(FormatFixed3(Volts, FDecimalSeparator))) +
+QString TChartRenderer::LegendValue(int Channel) const {
+    if (!FLegendVolts)
+        return QString();
+    return QString::fromStdString(
+               Windows1252ToUtf8(FormatFixed3((*FLegendVolts)[Channel], FDecimalSeparator))) +
            QLatin1Char('V');
 }
 
@@ -205,14 +224,17 @@ void TChartRenderer::Relayout() {
         if (const long X = TimeGridColumn(I * FTimeStep); X >= 0)
             FTimeGridX.push_back(static_cast<qreal>(X));
 
-    // The legend: a swatch and the name of each channel, then its latest value.
-    const qreal ValueWidth = Metrics.horizontalAdvance(QStringLiteral("-10.000V")) + 2 * Gap;
-    FLegendValueWidth = ValueWidth;
-    qreal X = FPlotRect.left();
+    // The legend: a swatch and the name of each channel, then its latest value. It starts above
+    // the plot's left edge where there is room, further left in a narrow chart.
+    FLegendValueWidth = LegendValueWidth(Metrics);
+    FLegendLeft =
+        std::max<qreal>(Gap, std::min<qreal>(FPlotRect.left(), Width - LegendSpan(Metrics)));
+    qreal X = FLegendLeft;
     for (int Channel = 0; Channel < 2; ++Channel) {
-        X += 14 + Gap + Metrics.horizontalAdvance(QLatin1String(ChannelNames[Channel])) + Gap;
+        X += SwatchWidth + Gap + Metrics.horizontalAdvance(QLatin1String(ChannelNames[Channel])) +
+             Gap;
         FLegendValueX[Channel] = X;
-        X += ValueWidth + 2 * Gap;
+        X += FLegendValueWidth + 2 * Gap;
     }
     FLegendBaseline = Gap + Metrics.ascent();
     if (!FGlyphs)
@@ -231,6 +253,16 @@ QRect TChartRenderer::LegendValueRect(int Channel) const {
         .toAlignedRect();
 }
 
+QRect TChartRenderer::LegendExtent() const {
+    return QRectF(FLegendLeft, FLegendRect.top(),
+                  FLegendValueX[1] + FLegendValueWidth - FLegendLeft, FLegendRect.height())
+        .toAlignedRect();
+}
+
+int TChartRenderer::LegendWidth(const QFont& Font) {
+    return static_cast<int>(std::ceil(Gap + LegendSpan(QFontMetricsF(Font))));
+}
+
 void TChartRenderer::DrawBackground() {
     const qreal Ratio = FDevicePixelRatio;
     FBackground = QImage(FSize * Ratio, QImage::Format_ARGB32_Premultiplied);
@@ -241,11 +273,11 @@ void TChartRenderer::DrawBackground() {
     const QFontMetricsF Metrics(FFont);
 
     // The legend's swatches and names.
-    qreal X = FPlotRect.left();
+    qreal X = FLegendLeft;
     for (int Channel = 0; Channel < 2; ++Channel) {
-        Painter.fillRect(QRectF(X, FLegendBaseline - Metrics.ascent() / 2 - 1.5, 14, 3),
+        Painter.fillRect(QRectF(X, FLegendBaseline - Metrics.ascent() / 2 - 1.5, SwatchWidth, 3),
                          ChannelColors[Channel]);
-        X += 14 + Gap;
+        X += SwatchWidth + Gap;
         Painter.setPen(FTextColor);
         Painter.drawText(QPointF(X, FLegendBaseline), QLatin1String(ChannelNames[Channel]));
         X = FLegendValueX[Channel] + FLegendValueWidth + 2 * Gap;
@@ -383,8 +415,7 @@ bool TChartRenderer::Refit() {
     return true;
 }
 
-QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime,
-                                const std::optional<TScanRecord>& Latest) {
+QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime) {
     QRegion Changed;
     if (FSize.isEmpty())
         return Changed;
@@ -443,11 +474,25 @@ QRegion TChartRenderer::Advance(const TChartTrace& Trace, int64_t RightTime,
     }
     FColumnsDirty = FRingDirty = false;
     FDrawn = true;
+    return Changed + LayLegend(Changed);
+}
 
+QRegion TChartRenderer::SetLegend(const std::optional<std::array<double, 2>>& Volts) {
+    FLegendVolts = Volts;
+    if (FLayoutDirty || !FGlyphs) {
+        // Drawn with everything else on the next Advance, which lays them out afresh.
+        for (int Channel = 0; Channel < 2; ++Channel)
+            FLegendTexts[Channel] = LegendValue(Channel);
+        return QRegion();
+    }
+    return LayLegend(QRegion());
+}
+
+QRegion TChartRenderer::LayLegend(const QRegion& Redrawn) {
+    QRegion Changed;
     for (int Channel = 0; Channel < 2; ++Channel) {
-        const QString Text =
-            Latest ? LegendValue(Channel == 0 ? Latest->Volts0 : Latest->Volts1) : QString();
-        if (Text != FLegendTexts[Channel] || Changed.intersects(LegendValueRect(Channel))) {
+        const QString Text = LegendValue(Channel);
+        if (Text != FLegendTexts[Channel] || Redrawn.intersects(LegendValueRect(Channel))) {
             FLegendTexts[Channel] = Text;
             FGlyphs->Layout(Text);
             FGlyphs->Run(FLegendRuns[Channel]);

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QRegion>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,11 +50,16 @@ class TChartRenderer {
     void Restart();
 
     // Brings the picture up to the trace's state with the right edge at RightTime (chart time;
-    // the newest scan's, or a frozen one, after which no scan is drawn) and Latest as the
-    // legend's values. Returns the part of the widget that changed. Draws only the columns that
-    // are new or were still filling, unless something above changed.
-    QRegion Advance(const TChartTrace& Trace, int64_t RightTime,
-                    const std::optional<TScanRecord>& Latest);
+    // the newest scan's, or a frozen one, after which no scan is drawn). Returns the part of the
+    // widget that changed. Draws only the columns that are new or were still filling, unless
+    // something above changed.
+    QRegion Advance(const TChartTrace& Trace, int64_t RightTime);
+    // The legend's values of both channels, none for an empty legend. They change apart from the
+    // frames, as often as the readings come: returns the part of the widget that changed, empty
+    // while a new layout is due, when the next Advance draws them.
+    QRegion SetLegend(const std::optional<std::array<double, 2>>& Volts);
+    // Whether the next Advance lays the picture out afresh (size, font, scale, decimal symbol).
+    bool LayoutDue() const { return FLayoutDirty; }
     // Paints the picture as of the last Advance; the painter clips to what needs painting.
     void Paint(QPainter& Painter, const QRect& Exposed);
 
@@ -66,6 +72,12 @@ class TChartRenderer {
     const TColumnGrid& Grid() const { return FGrid; }
     TVoltScale Scale() const { return FScale; }
     int SpanSeconds() const { return FSpanSeconds; }
+    // The value the legend shows for a channel, as drawn; empty while it shows none.
+    const QString& LegendText(int Channel) const { return FLegendTexts[Channel]; }
+    // Everything the legend draws (swatches, names and values), in the widget's coordinates.
+    QRect LegendExtent() const;
+    // The narrowest width that shows the whole legend in Font.
+    static int LegendWidth(const QFont& Font);
 
   private:
     // Rows of one blit: Qt's raster engine spreads larger ones over its thread pool.
@@ -90,8 +102,11 @@ class TChartRenderer {
     int Row(float Volts) const;
     int RingX(int64_t Column) const;
     TChartColumn& Cached(int64_t Column) { return FColumns[static_cast<size_t>(RingX(Column))]; }
-    QString LegendValue(double Volts) const;
+    // A channel's legend value as text, empty while the legend shows none.
+    QString LegendValue(int Channel) const;
     QRect LegendValueRect(int Channel) const;
+    // Lays out the values' texts that changed, and those in Redrawn; returns where they are.
+    QRegion LayLegend(const QRegion& Redrawn);
     // The ring column, from the plot's left edge, of the time that many seconds before the
     // newest scan.
     long TimeGridColumn(double Seconds) const;
@@ -126,6 +141,7 @@ class TChartRenderer {
     std::vector<QRgb> FUntinted;   // the ring's columns under the time grid while it is laid in
     uint8_t FTint[3][256] = {};    // red, green, blue levels under the time grid
     QRect FLegendRect;
+    qreal FLegendLeft = 0;
     qreal FLegendValueX[2] = {0, 0};
     qreal FLegendValueWidth = 0;
     qreal FLegendBaseline = 0;
@@ -142,6 +158,7 @@ class TChartRenderer {
     int64_t FUntil = 0; // the scans after this chart time are not drawn
     std::pair<int, int> FTracedRows{0, -1};
     bool FDrawn = false;
+    std::optional<std::array<double, 2>> FLegendVolts;
     QString FLegendTexts[2];
     QGlyphRun FLegendRuns[2];
     std::unique_ptr<TGlyphText> FGlyphs;

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <algorithm>
 
 TChartView::TChartView(const TChartTrace& Trace, QWidget* Parent) : QWidget(Parent), FTrace(Trace) {
     // The renderer paints every pixel, the background included.
@@ -36,12 +37,12 @@ void TChartView::SetPaused(bool Paused) {
         return;
     FPaused = Paused;
     if (Paused) {
-        // What is on screen now stays: its right edge and values.
+        // What is on screen now stays: its right edge, and the legend as it is.
         FFrozenTime = FRenderer.Grid().StartOf(FRenderer.RightColumn() + 1) - 1;
-        FFrozenLatest = FTrace.Empty() ? std::nullopt : std::optional(FTrace.Newest());
         FLateTimer.stop();
     } else {
         FRedraw = true; // jumps to now: every column may have changed
+        ShowLegend(FLatest);
         Frame();
     }
 }
@@ -52,15 +53,37 @@ void TChartView::TraceChanged(bool Restarted) {
         FRenderer.Restart();
         FRedraw = true;
         // A new run is news even to a paused chart: the old run's picture would mislead.
-        if (FPaused) {
+        if (FPaused)
             FFrozenTime = 0;
-            FFrozenLatest.reset();
-        }
+        FLatest.reset();
+        ShowLegend(FLatest);
         update();
         return;
     }
     if (!FPaused)
         Schedule();
+}
+
+void TChartView::ShowLatest(double Volts0, double Volts1) {
+    FLatest = std::array{Volts0, Volts1};
+    if (!FPaused)
+        ShowLegend(FLatest);
+}
+
+void TChartView::ShowLegend(const std::optional<std::array<double, 2>>& Volts) {
+    // The symbol the readout uses at this moment: a change of it redraws the axes' labels too.
+    FRenderer.SetDecimalSeparator(DecimalSeparator());
+    const QRegion Changed = FRenderer.SetLegend(Volts);
+    if (FRenderer.LayoutDue()) {
+        FRedraw = true;
+        update();
+    } else if (!Changed.isEmpty()) {
+        update(Changed);
+    }
+}
+
+QSize TChartView::minimumSizeHint() const {
+    return {std::max(240, TChartRenderer::LegendWidth(font())), 150};
 }
 
 bool TChartView::Live() const {
@@ -98,11 +121,8 @@ void TChartView::Frame() {
     if (!Live() || (FPaused && !FRedraw))
         return; // drawn when it shows again, or un-paused
     FRenderer.SetDecimalSeparator(DecimalSeparator());
-    const bool Empty = FTrace.Empty();
     const int64_t Right = FPaused ? FFrozenTime : FTrace.NewestTime();
-    const std::optional<TScanRecord> Latest =
-        FPaused ? FFrozenLatest : (Empty ? std::nullopt : std::optional(FTrace.Newest()));
-    const QRegion Changed = FRenderer.Advance(FTrace, Right, Latest);
+    const QRegion Changed = FRenderer.Advance(FTrace, Right);
     if (!FPaused)
         FPending = false;
     FRedraw = false;
@@ -113,9 +133,12 @@ void TChartView::Frame() {
 }
 
 void TChartView::paintEvent(QPaintEvent* Event) {
-    // Shown again, resized, or exposed with news that no frame has drawn yet.
-    if (FRedraw || (FPending && !FPaused))
+    // Shown again or resized; or exposed with news that no frame has drawn yet, drawn when a
+    // frame is due, so that the legend's repaint after every reading adds no frames.
+    if (FRedraw)
         Frame();
+    else if (FPending && !FPaused)
+        Schedule();
     QPainter Painter(this);
     FRenderer.Paint(Painter, Event->rect());
 }
@@ -133,9 +156,10 @@ void TChartView::showEvent(QShowEvent* Event) {
 }
 
 void TChartView::changeEvent(QEvent* Event) {
-    if (Event->type() == QEvent::FontChange)
+    if (Event->type() == QEvent::FontChange) {
         FRenderer.SetFont(font());
-    else if (Event->type() == QEvent::PaletteChange)
+        updateGeometry(); // the legend's width
+    } else if (Event->type() == QEvent::PaletteChange)
         FRenderer.SetPalette(palette());
     if (Event->type() == QEvent::FontChange || Event->type() == QEvent::PaletteChange) {
         FRedraw = true;

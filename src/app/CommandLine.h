@@ -8,6 +8,14 @@
 // package check).
 void AnswerHelpOrVersion(int argc, char* argv[]);
 
+// Until the application object exists: should Qt fail to start its platform (no display over
+// SSH, say), the process ends with status 2 and the usage line when the command line holds
+// anything that is neither Qt's nor the program's, and with status 1 otherwise, instead of
+// Qt's abort.
+void GuardApplicationStart(int argc, char* argv[]);
+// Once the application object exists.
+void ApplicationStarted();
+
 // Ends the process with status 2 and one line on standard error when anything is left on the
 // command line once the application has taken Qt's own options.
 void RejectUnknownArguments();

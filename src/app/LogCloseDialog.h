@@ -4,10 +4,11 @@
 // stalled disk, a hung network share, a FIFO nobody reads): how much is left and for which file,
 // and a way to give up on it. The window's event loop keeps running all the while.
 
+#include "WrapLabel.h"
+
 #include <QDialog>
 #include <functional>
 
-class QLabel;
 class QPushButton;
 
 class TLogCloseDialog : public QDialog {
@@ -22,6 +23,12 @@ class TLogCloseDialog : public QDialog {
     // Closing the box (Escape, the title bar) is no answer: the file is still being written.
     void reject() override {}
 
-    QLabel* BacklogLabel;
+    TWrapLabel* BacklogLabel;
     QPushButton* AbandonButton;
+
+  protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+  private:
+    void FitHeight();
 };

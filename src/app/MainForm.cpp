@@ -2,11 +2,12 @@
 
 #include "AnchorPanel.h"
 #include "RadioGroup.h"
-#include "Ranges.h"
 #include "RangeSettings.h"
+#include "Ranges.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,9 +18,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,7 +52,7 @@ void FixHeight(QWidget* Control) {
 } // namespace
 
 TMainForm::TMainForm(const TVordaxLibrary& Library, TErrorReport& Report, QWidget* Parent)
-    : QWidget(Parent), FLibrary(Library), FReport(Report) {
+    : QWidget(Parent), FLibrary(Library), FReport(Report), FCalls(Library) {
     CreateControls();
     CreateRun();
     FormCreate();
@@ -130,7 +133,14 @@ void TMainForm::CreateControls() {
     LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LogMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     LogMemo->setTabChangesFocus(true);
-    LogMemo->setMinimumHeight(24);
+    // However small the window, the last two lines of messages show whole: the lines, the
+    // document's margin above and below them, the pixel the edit keeps free beneath before it
+    // counts the last line as shown, and the frame.
+    const QFontMetrics MemoMetrics(LogMemo->font());
+    LogMemo->setMinimumHeight(
+        2 * std::max(MemoMetrics.lineSpacing(), MemoMetrics.height()) +
+        2 * static_cast<int>(std::ceil(LogMemo->document()->documentMargin())) + 1 +
+        2 * LogMemo->frameWidth());
 
     ReadTime = new QTimer(this);
     ReadTime->setObjectName(QStringLiteral("ReadTime"));

@@ -8,6 +8,9 @@
 #include "Acquisition.h"
 #include "ErrorReport.h"
 #include "ExitGuard.h"
+#include "ExitStatus.h"
+#include "HangWatch.h"
+#include "LibraryCalls.h"
 #include "ReadoutLabel.h"
 #include "VordaxApi.h"
 
@@ -92,6 +95,14 @@ class TMainForm : public QWidget {
     // of the window does, then the window closes without waiting for anybody. Asked a second
     // time, it gives up on a log that will not close.
     void CloseFromOutside();
+    // The handle of the program's stop requests (TSignalWatch::Handle), so that a request that
+    // comes while a device library call holds the window's thread is not lost on it: once a stop
+    // is asked for (a request, closing the window), a library call that does not return within
+    // THangWatch::Limit ends the program with its log saved and exit status 6.
+    void WatchStopRequests(TWaitHandle Requests);
+    // The program's exit status as the runs made so far give it, the same statuses as the
+    // recorder's for the same outcomes (the lowest non-zero one of all runs).
+    TExitStatus ExitStatus() const { return FExitStatus; }
 
     // Posted by each successful read so that the labels are redrawn after the tick, not in it.
     static constexpr QEvent::Type WM_SHOWREADINGS = static_cast<QEvent::Type>(QEvent::User + 153);
@@ -99,7 +110,8 @@ class TMainForm : public QWidget {
     // The device and log side of a run, with LastReading.
     TAcquisition& Acquisition() const { return *FAcquisition; }
     // Where the decimal symbol comes from, asked again for every number. Tests replace it.
-    std::function<QLocale()> SystemLocale = [] { return QLocale::system(); };
+    // Unset, the user's regional settings serve (read anew each time, so a change applies at once).
+    std::function<QLocale()> SystemLocale;
     char DecimalSeparator() const;
     // The local time of a Start, for the time-stamped log names. Tests replace it.
     std::function<std::tm()> LocalTime = LocalTimeNow;
@@ -130,6 +142,8 @@ class TMainForm : public QWidget {
 
     const TVordaxLibrary& FLibrary;
     TErrorReport& FReport;
+    // Every device call of the window goes through here, watched once a stop is asked for.
+    TLibraryCalls FCalls;
 
   private:
     void CreateControls();
@@ -145,6 +159,8 @@ class TMainForm : public QWidget {
     void SetRunningState(bool Running);
     // The end of a Stop, once the log is closed.
     void FinishStop();
+    // A device library call does not return after a stop was asked for: save the log and end.
+    [[noreturn]] void RescueAfterHang(const TLibraryCalls::TInside& Hung);
     void WatchLogClosing();
     void ShowStale(bool Stale);
 
@@ -160,6 +176,8 @@ class TMainForm : public QWidget {
     void NoteStart(const TStartResult& Started);
     // Every scan of a successful read, after its rows were queued.
     void FeedChart(std::span<const TScanRecord> Scans);
+    // The reading the labels show, in the chart's legend at the same moment.
+    void ShowReadingInChart(const TReading& Reading);
 
     TPaneLayout* FPaneLayout = nullptr;
     int FChartWidth = 0;
@@ -168,8 +186,11 @@ class TMainForm : public QWidget {
     // Declared before the acquisition: the writer's thread may use them until it has gone.
     std::mutex FWriterErrorsMutex;
     std::vector<TErrorInfo> FWriterErrors;
+    std::unique_ptr<THangWatch> FHangWatch;
     std::unique_ptr<TAcquisition> FAcquisition;
     std::unique_ptr<TExitGuard> FExitGuard;
+    // The program's file name, for what it says on standard error.
+    std::string FProgramName;
 
     // While a stopped run's log is still being written.
     QTimer* FCloseWatch = nullptr;
@@ -180,6 +201,11 @@ class TMainForm : public QWidget {
     bool FUnattended = false;
     bool FInCloseEvent = false;
     bool FStale = false; // the readout is greyed: a plain flag, as the tick asks at every read
+    // What the last Stop reported and whether the run's read hit an error of its own, for the
+    // run's exit status once its log is closed.
+    TStopResult FLastStop;
+    bool FRunReadError = false;
+    TExitStatus FExitStatus = TExitStatus::Done;
 };
 
 // Sets the enabled state of the group box and of each of its direct children, labels included;

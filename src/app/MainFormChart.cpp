@@ -1,6 +1,7 @@
 // The chart pane beside the controls: created with the window, shown or hidden by the View menu
 // (the window widens by the pane or gives its width back, the controls stay as they are), fed by
-// the timer's tick, restarted by each Start, and remembered in its own settings file.
+// the timer's tick, its legend set with the readout's labels, restarted by each Start, and
+// remembered in its own settings file.
 
 #include "ChartPane.h"
 #include "ChartSettings.h"
@@ -116,4 +117,8 @@ void TMainForm::NoteStart(const TStartResult& Started) {
 
 void TMainForm::FeedChart(std::span<const TScanRecord> Scans) {
     ChartPane->Feed(Scans);
+}
+
+void TMainForm::ShowReadingInChart(const TReading& Reading) {
+    ChartPane->ShowLatest(Reading.Volts0, Reading.Volts1);
 }

@@ -7,7 +7,7 @@ void TMainForm::DeviceDetectButtonClick() {
     RunGuarded(FReport, [this] {
         DeviceIndex = -1;
         DeviceCombo->clear();
-        DiscoverDevices(FLibrary, [this](const TDeviceEntry& Entry) {
+        DiscoverDevices(FCalls, [this](const TDeviceEntry& Entry) {
             DeviceCombo->addItem(QString::fromStdString(Entry.Text));
             // Qt selects the first entry added to an empty list; until the list is complete
             // nothing is selected, so an error midway leaves no selection beside DeviceIndex -1.

@@ -4,15 +4,19 @@
 // the wait for a log file that is slow to close.
 
 #include "DecimalSeparator.h"
+#include "LocaleSeparator.h"
 #include "ExitGuard.h"
+#include "ExitStatus.h"
 #include "LogCloseDialog.h"
 #include "MainForm.h"
 #include "RadioGroup.h"
 #include "RunMessages.h"
+#include "RunStatus.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +26,12 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// How long a program whose library call hangs gives its log to close before it gives up on it.
+constexpr std::chrono::seconds RescueLogLimit{5};
 
 void Append(QPlainTextEdit* Memo, const std::string& Line) {
     Memo->appendPlainText(QString::fromStdString(Line));
@@ -32,8 +40,12 @@ void Append(QPlainTextEdit* Memo, const std::string& Line) {
 } // namespace
 
 void TMainForm::CreateRun() {
+    FProgramName =
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit().toStdString();
+    FHangWatch = std::make_unique<THangWatch>(
+        FCalls, [this](const TLibraryCalls::TInside& Hung) { RescueAfterHang(Hung); });
     FAcquisition = std::make_unique<TAcquisition>(
-        FLibrary, [this](const TErrorInfo& Error) { WriterFailed(Error); });
+        FCalls, [this](const TErrorInfo& Error) { WriterFailed(Error); });
     FExitGuard = std::make_unique<TExitGuard>(*FAcquisition);
     FCloseWatch = new QTimer(this);
     FCloseWatch->setInterval(CloseWaitMs);
@@ -44,7 +56,7 @@ void TMainForm::CreateRun() {
 }
 
 char TMainForm::DecimalSeparator() const {
-    return DecimalSeparatorOf(SystemLocale());
+    return SystemLocale ? DecimalSeparatorOf(SystemLocale()) : UserDecimalSeparator();
 }
 
 void TMainForm::AppendLines(const std::vector<std::string>& Lines) {
@@ -68,6 +80,7 @@ void TMainForm::StartButtonClick() {
         Options.DecimalSeparator = DecimalSeparator();
 
         // A file that cannot be created raises here, before any device call; the window stays idle.
+        FRunReadError = false;
         const TStartResult Started = FAcquisition->Start(Options);
         NoteStart(Started);
         if (Started.Failure != TStartFailure::None) {
@@ -90,7 +103,8 @@ void TMainForm::StopButtonClick() {
         Append(LogMemo, StoppingLine());
 
         // The acquisition ends here; the writer goes on alone with what is still queued.
-        AppendLines(EndLines(FAcquisition->Stop()));
+        FLastStop = FAcquisition->Stop();
+        AppendLines(EndLines(FLastStop));
         ShowStale(false);
         // A file that takes its backlog at once (the usual case) closes within this handler, as
         // ever; one that does not is waited for with the event loop running, and Start stays
@@ -142,6 +156,8 @@ void TMainForm::FinishStop() {
         FCloseDialog = nullptr;
     }
     AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading.Timestamp));
+    FExitStatus =
+        Worse(FExitStatus, RunStatus(FLastStop, FRunReadError, FAcquisition->LogOutcome()));
     SetRunningState(false);
     if (FCloseWhenStopped)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -172,6 +188,7 @@ void TMainForm::ReadTimeTimer() {
         AppendLines(Result.Lines);
         ShowStale(FAcquisition->Silent());
         if (Result.Error) {
+            FRunReadError = true;
             // Reported after this tick, so the box's own event loop never holds the timer up.
             QTimer::singleShot(0, this, [this, Error = *Result.Error] { FReport.Report(Error); });
         }
@@ -191,8 +208,8 @@ void TMainForm::ShowStale(bool Stale) {
     FStale = Stale;
     Readout->setProperty("stale", Stale);
     QPalette Palette = Readout->palette();
-    const QColor Text = palette().color(Stale ? QPalette::Disabled : QPalette::Active,
-                                        QPalette::WindowText);
+    const QColor Text =
+        palette().color(Stale ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
     for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive})
         Palette.setColor(Group, QPalette::WindowText, Text);
     Readout->setPalette(Palette);
@@ -205,6 +222,7 @@ void TMainForm::WMShowReadings() {
         TimestampLabel->setText(QString::fromStdString(TimestampText(Reading.Timestamp)));
         ADCLabel0->setText(QString::fromStdString(VoltsText(0, Reading.Volts0, Separator)));
         ADCLabel1->setText(QString::fromStdString(VoltsText(1, Reading.Volts1, Separator)));
+        ShowReadingInChart(Reading);
     });
 }
 
@@ -216,7 +234,32 @@ bool TMainForm::event(QEvent* Event) {
     return QWidget::event(Event);
 }
 
+void TMainForm::WatchStopRequests(TWaitHandle Requests) {
+    FHangWatch->WatchRequests(Requests);
+}
+
+void TMainForm::RescueAfterHang(const TLibraryCalls::TInside& Hung) {
+    // On the watch's thread, the window's held inside the library: it can neither paint nor take
+    // a click, so what is said goes to standard error. Every read row is queued already (the
+    // window hands each read's rows over at once); the writer gets its time to write them.
+    using namespace std::chrono;
+    const auto Ago = steady_clock::now() - Hung.Since;
+    const std::tm CalledAt =
+        LocalTimeAt(system_clock::now() - duration_cast<system_clock::duration>(Ago));
+    const bool Logged = FAcquisition->LogThread != nullptr || FAcquisition->LogClosing();
+    FAcquisition->CloseLogWithoutDevice(RescueLogLimit);
+    const std::string Line =
+        HungCallLine(Hung.Function, CalledAt, duration<double>(Ago).count(),
+                     Logged ? std::optional(FAcquisition->LogOutcome()) : std::nullopt,
+                     FAcquisition->RowsWritten());
+    std::fprintf(stderr, "%s: %s\n", FProgramName.c_str(), Line.c_str());
+    std::fflush(stderr);
+    std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
+}
+
 void TMainForm::CloseFromOutside() {
+    // From here on a library call that does not return ends the program with the log saved.
+    FHangWatch->StopRequested();
     if (FCloseWhenStopped && FAcquisition->LogClosing()) {
         // Asked again while the log will not close: give up on it.
         AbandonLog();
@@ -229,6 +272,7 @@ void TMainForm::CloseFromOutside() {
 void TMainForm::closeEvent(QCloseEvent* Event) {
     // A window closed during a run must not leave the device acquiring or lose queued rows: the
     // run is stopped, and the window closes once the log is closed.
+    FHangWatch->StopRequested();
     FInCloseEvent = true;
     if (FAcquisition->Running())
         StopButtonClick();
@@ -242,9 +286,9 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
     // waits for the user, or it would never be seen.
     ShowWriterErrors(true);
     QWidget::closeEvent(Event);
-    // Ended from outside, the program ends now, even with a writer's box still open beside it.
-    if (FUnattended)
-        QCoreApplication::quit();
+    // Closing the window ends the program (Quit, or from outside), even with a writer's box
+    // still open beside it: the box said its piece, and the message list had the line too.
+    QCoreApplication::quit();
 }
 
 TMainForm::~TMainForm() {
@@ -255,6 +299,7 @@ TMainForm::~TMainForm() {
     ReadTime->stop();
     FExitGuard.reset();
     FAcquisition.reset();
+    FHangWatch.reset();
 }
 
 void TMainForm::WriterFailed(const TErrorInfo& Error) {
@@ -280,6 +325,8 @@ void TMainForm::ShowWriterErrors(bool WaitForUser) {
         // No owner: the window stays usable while the box is open.
         auto* Box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(Error.ClassName),
                                     QString::fromUtf8(Error.Message), QMessageBox::Ok);
+        Box->setInformativeText(
+            QString::fromStdString(LogFailureDetail(Error, FAcquisition->LogFileName())));
         Box->setObjectName(QStringLiteral("WriterErrorBox"));
         Box->setAttribute(Qt::WA_DeleteOnClose);
         if (WaitForUser) {

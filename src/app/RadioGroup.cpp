@@ -1,7 +1,10 @@
 #include "RadioGroup.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QRadioButton>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -28,26 +31,50 @@ TRadioGroup::TRadioGroup(const QString& Caption, const QStringList& Items, int C
                          QWidget* Parent)
     : QGroupBox(Caption, Parent) {
     const int ItemCount = static_cast<int>(Items.size());
-    const int PerColumn =
-        std::max(1, (ItemCount + std::max(1, Columns) - 1) / std::max(1, Columns));
+    FPerColumn = std::max(1, (ItemCount + std::max(1, Columns) - 1) / std::max(1, Columns));
     auto* Grid = new QGridLayout(this);
+    FGrid = Grid;
     Grid->setContentsMargins(2, 0, 0, 2);
     Grid->setHorizontalSpacing(0);
     Grid->setVerticalSpacing(0);
     for (int I = 0; I < ItemCount; ++I) {
         auto* Button = new QRadioButton(Items[I], this);
-        // Columns share the width equally, as in a classic radio group, instead of growing to
-        // each caption's comfortable size: the window's narrow design needs the room.
+        // The columns share the group's width instead of growing to each caption's comfortable
+        // size: the window's narrow design needs the room.
         Button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         FButtons.push_back(Button);
-        Grid->addWidget(Button, I % PerColumn, I / PerColumn);
+        Grid->addWidget(Button, I % FPerColumn, I / FPerColumn);
         connect(Button, &QRadioButton::toggled, this,
                 [this, I](bool Checked) { ButtonToggled(I, Checked); });
     }
-    for (int Column = 0; Column < Grid->columnCount(); ++Column)
-        Grid->setColumnStretch(Column, 1);
+    ShareColumns();
     if (!FButtons.empty())
         KeepCheckedAsTabStop(FButtons);
+}
+
+void TRadioGroup::ShareColumns() {
+    // Each column's share follows its widest item, so that every caption leaves about the same
+    // room before the next column's button; in equal shares a wide caption ("0-10V") would run
+    // into it. Measured with the group's own font and style, which its items use.
+    const int Button = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, this) +
+                       style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, this);
+    const QFontMetrics Metrics(font());
+    std::vector<int> Widths;
+    for (int I = 0; I < Count(); ++I) {
+        const size_t Column = static_cast<size_t>(I / FPerColumn);
+        Widths.resize(std::max(Widths.size(), Column + 1), 1);
+        Widths[Column] =
+            std::max(Widths[Column],
+                     Button + Metrics.horizontalAdvance(FButtons[static_cast<size_t>(I)]->text()));
+    }
+    for (size_t Column = 0; Column < Widths.size(); ++Column)
+        FGrid->setColumnStretch(static_cast<int>(Column), Widths[Column]);
+}
+
+void TRadioGroup::changeEvent(QEvent* Event) {
+    QGroupBox::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
+        ShareColumns();
 }
 
 void TRadioGroup::SetItemIndex(int Value) {

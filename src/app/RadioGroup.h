@@ -3,12 +3,14 @@
 // A group box of radio buttons with one selected item index, the way the window's range choices
 // work: the items fill the columns one after the other, top to bottom, and Click is raised on every
 // change of the selected item, whether the user or the program made it, but never for a click on
-// the item that is already selected.
+// the item that is already selected. The columns share the group's width in proportion to their
+// widest captions.
 
 #include <QGroupBox>
 #include <QStringList>
 #include <vector>
 
+class QGridLayout;
 class QRadioButton;
 
 class TRadioGroup : public QGroupBox {
@@ -28,9 +30,15 @@ class TRadioGroup : public QGroupBox {
   signals:
     void Click();
 
+  protected:
+    void changeEvent(QEvent* Event) override;
+
   private:
     void ButtonToggled(int Index, bool Checked);
+    void ShareColumns();
 
+    QGridLayout* FGrid;
+    int FPerColumn;
     std::vector<QRadioButton*> FButtons;
     int FItemIndex = -1;
     bool FUpdating = false;

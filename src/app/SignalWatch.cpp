@@ -1,13 +1,11 @@
 #include "SignalWatch.h"
 
-#include <QSocketNotifier>
-#include <csignal>
+#include "HandleNotifier.h"
 
 TSignalWatch::TSignalWatch(std::function<void(int Signal)> OnSignal, QObject* Parent)
-    : QObject(Parent), FPipe({SIGINT, SIGTERM, SIGHUP}), FOnSignal(std::move(OnSignal)) {
-    FNotifier = new QSocketNotifier(FPipe.ReadDescriptor(), QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, [this] {
-        for (const int Signal : FPipe.Take())
+    : QObject(Parent), FOnSignal(std::move(OnSignal)) {
+    NotifyWhenReady(FRequests.Handle(), this, [this] {
+        for (const int Signal : FRequests.Take())
             FOnSignal(Signal);
     });
 }

@@ -7,15 +7,22 @@
 #include "DeviceLibrary.h"
 #include "ErrorReport.h"
 #include "MainForm.h"
-#include "SignalPipe.h"
 #include "SignalWatch.h"
+#include "WriteSignals.h"
 
 #include <QApplication>
+#include <clocale>
 
 int main(int argc, char* argv[]) {
     AnswerHelpOrVersion(argc, argv);
     IgnoreWriteSignals();
+    GuardApplicationStart(argc, argv);
     QApplication Application(argc, argv);
+    ApplicationStarted();
+    // Qt has set the C library's locale from the user's; a device library loaded into this
+    // process that reads or writes numbers with strtod or printf must see the "C" form it was
+    // written for. The program's own numbers take the user's decimal symbol from elsewhere.
+    std::setlocale(LC_NUMERIC, "C");
     RejectUnknownArguments();
     TieToDesktopEntry();
     TErrorReport Report;
@@ -25,7 +32,9 @@ int main(int argc, char* argv[]) {
     TMainForm MainForm(Library.Table(), Report);
     // Ended from outside, the program stops a run and closes its log first, then exits with 0.
     const TSignalWatch Signals([&MainForm](int) { MainForm.CloseFromOutside(); });
+    MainForm.WatchStopRequests(Signals.Handle());
     MainForm.DeviceLibrarySource = Library.Source();
     MainForm.show();
-    return Application.exec();
+    const int Loop = Application.exec();
+    return Loop != 0 ? Loop : static_cast<int>(MainForm.ExitStatus());
 }

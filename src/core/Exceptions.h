@@ -39,6 +39,9 @@ QUESTROVIA_EXCEPTION_CLASS(EWin32Error, Exception);
 QUESTROVIA_EXCEPTION_CLASS(EOutOfMemory, Exception);
 QUESTROVIA_EXCEPTION_CLASS(EMathError, Exception);
 QUESTROVIA_EXCEPTION_CLASS(EInvalidOp, EMathError);
+// Reading a log back: the file cannot be read, or is no log of this program.
+QUESTROVIA_EXCEPTION_CLASS(ELogReadError, Exception);
+QUESTROVIA_EXCEPTION_CLASS(ELogFormatError, Exception);
 
 #undef QUESTROVIA_EXCEPTION_CLASS
 

@@ -1,12 +1,14 @@
 #include "LogNaming.h"
 
 #include "Exceptions.h"
+#include "File.h"
+#include "LocalTime.h"
+#include "SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include <sys/stat.h>
 
 std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
                               const std::tm& LocalTime,
@@ -52,18 +54,19 @@ std::unique_ptr<TLogStream> CreateTimestampedLog(const std::tm& LocalTime) {
 }
 
 bool FileExists(const std::string& FileName) {
-    // lstat, not stat: a symbolic link whose target is missing still occupies the name.
-    struct stat Status;
-    return ::lstat(FileName.c_str(), &Status) == 0;
+    return NameTaken(FileName);
 }
 
 std::tm LocalTimeNow() {
-    const std::time_t Now = std::time(nullptr);
+    return LocalTimeAt(std::chrono::system_clock::now());
+}
+
+std::tm LocalTimeAt(std::chrono::system_clock::time_point Moment) {
     std::tm Result{};
-    if (Now == static_cast<std::time_t>(-1) || ::localtime_r(&Now, &Result) == nullptr) {
-        const int Code = errno;
+    if (!ToLocalTime(std::chrono::system_clock::to_time_t(Moment), Result)) {
+        const int Code = LastSystemError();
         throw EWin32Error("Win32 Error.  Code: " + std::to_string(Code) + ".\n" +
-                          std::strerror(Code));
+                          SystemErrorText(Code));
     }
     return Result;
 }

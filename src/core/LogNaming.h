@@ -4,6 +4,7 @@
 
 #include "LogStream.h"
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -32,5 +33,6 @@ std::unique_ptr<TLogStream> CreateTimestampedLog(const std::tm& LocalTime);
 // Whether anything, a dangling symbolic link included, already has this name.
 bool FileExists(const std::string& FileName);
 
-// The machine's local time now.
+// The machine's local time now, and at another moment.
 std::tm LocalTimeNow();
+std::tm LocalTimeAt(std::chrono::system_clock::time_point Moment);

@@ -3,32 +3,35 @@
 // A stream over one file descriptor, opened by a 16-bit mode word of three fields:
 //   rights   (0x0003): 0 read only, 1 write only, 2 or 3 read and write;
 //   sharing  (0x0070): 0x00/0x10 nobody else may open the file, 0x20 others may read, 0x30 others
-//                      may write, 0x40-0x70 others may read and write (see ShareLock.h);
+//                      may write, 0x40-0x70 others may read and write (see File.h for what that
+//                      means where the system has no sharing);
 //   creation (0x3000): 0x0000 open an existing file, 0x1000 create a new one, 0x2000 open or
 //                      create, 0x3000 create or truncate.
 // 0xFFFF stands for 0x1022; all other bits are ignored. No buffering: each Write is one write().
 
+#include "File.h"
 #include "Stream.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
-// Tag of the constructor that takes over a descriptor opened elsewhere.
+// Tag of the constructor that writes to a duplicate of a descriptor of the process's own.
 struct TAdoptDescriptor {};
 
 class TLogStream : public TStream {
   public:
     // Raises EFCreateError "Cannot create file %s" when bit 0x1000 of the mode is set, otherwise
     // EFOpenError "Cannot open file %s", with the name as passed and the errno of the cause (EBUSY
-    // when another opener's sharing forbids the open); no descriptor stays open then. Anything but
-    // a regular file (a FIFO, a device, a socket) is switched to non-blocking writes, so that a
-    // WriteString waiting for a reader can be cancelled.
+    // when another opener's sharing forbids the open); no descriptor stays open then. An open
+    // that would empty a file another run of this program is writing is refused whatever the
+    // sharing allows, with "Cannot create file %s: another run is writing it". Anything but a
+    // regular file (a FIFO, a device, a socket) is readied for writes that can be cancelled while
+    // they wait for a reader.
     explicit TLogStream(const std::string& FileName, uint16_t Mode = 0xFFFF);
-    // Takes over Fd, which must be the caller's own (a dup of standard output, say); Name only
-    // names it in messages and may be empty. Its blocking mode is left alone, since the open file
-    // description is shared with whoever else holds it, and no sharing is recorded. Raises
-    // EFOpenError "Cannot open file %s" when Fd is no open descriptor; Fd is closed then.
+    // Writes to a duplicate of Fd, one of the process's own descriptors (standard output, say),
+    // which stays open; Name only names it in messages and may be empty. Its blocking mode is left
+    // alone, since the open file description is shared with whoever else holds it, and no sharing
+    // is recorded. Raises EFOpenError "Cannot open file %s" when Fd is no open descriptor.
     TLogStream(TAdoptDescriptor, int Fd, std::string Name);
     ~TLogStream() override;
 
@@ -48,17 +51,11 @@ class TLogStream : public TStream {
     // cannot be called back: that text still ends whole (or fails) on its own.
     void Cancel() noexcept;
 
-    int Handle() const noexcept { return FHandle; }
+    // The system's handle of the file: a descriptor on POSIX, a HANDLE on Windows.
+    intptr_t Handle() const noexcept { return FFile.NativeHandle(); }
     const std::string& FileName() const noexcept { return FFileName; }
 
   private:
-    void WriteToFile(const char* Data, size_t Size);
-    void WriteToChannel(const char* Data, size_t Size);
-
-    int FHandle = -1;
+    TFile FFile;
     std::string FFileName;
-    bool FRegular = true;
-    // Readable once the stream is cancelled; only descriptors that can wait have one.
-    int FCancelEvent = -1;
-    std::atomic<bool> FCancelled{false};
 };

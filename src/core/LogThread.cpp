@@ -1,12 +1,12 @@
 #include "LogThread.h"
 
+#include "WriteSignals.h"
+
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <new>
-#include <pthread.h>
 
 namespace {
 
@@ -16,18 +16,6 @@ void FreeChain(TStrLink* Node) noexcept {
         delete Node;
         Node = Next;
     }
-}
-
-// A write() to a pipe whose reader has gone raises SIGPIPE, one beyond the file size limit
-// SIGXFSZ, and either ends the whole program by default. Blocked on the worker, they stay pending
-// there harmlessly and the write() fails with EPIPE or EFBIG, which the writer reports like any
-// other write error.
-void BlockWriteSignals() noexcept {
-    sigset_t Signals;
-    sigemptyset(&Signals);
-    sigaddset(&Signals, SIGPIPE);
-    sigaddset(&Signals, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
 }
 
 void Report(const TLogErrorSink& Sink, const TErrorInfo& Error) noexcept {
@@ -253,7 +241,7 @@ void TLogThread::Abandon() noexcept {
 
 void TLogThread::Execute(const std::shared_ptr<TState>& Shared) noexcept {
     TState& State = *Shared;
-    BlockWriteSignals();
+    BlockWriteSignalsOnThisThread();
     try {
         for (;;) {
             State.Semaphore.acquire();

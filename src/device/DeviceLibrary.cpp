@@ -3,10 +3,6 @@
 #include "Exceptions.h"
 #include "SimulatedDevice.h"
 
-#include <cerrno>
-#include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <utility>
 #include <vector>
 
@@ -14,21 +10,6 @@ namespace {
 
 constexpr const char* SimulatedSource = "built-in simulated device";
 constexpr const char* FallbackNote = "the built-in simulated device serves instead.";
-
-// dlopen reports a library it cannot find as "<name>: <text>: <strerror(ENOENT)>"; a missing
-// dependency of a library that was found names the dependency instead, and is a real problem.
-// strerror follows the same locale as the loader's message, so this holds in any language.
-bool IsNotFound(const std::string& Error, const std::string& NameOrPath) {
-    const std::string Suffix = std::string(": ") + std::strerror(ENOENT);
-    return Error.starts_with(NameOrPath + ": ") && Error.ends_with(Suffix);
-}
-
-std::string LoadedPath(void* Handle, const std::string& NameOrPath) {
-    link_map* Map = nullptr;
-    if (dlinfo(Handle, RTLD_DI_LINKMAP, &Map) == 0 && Map && Map->l_name && *Map->l_name)
-        return Map->l_name;
-    return NameOrPath;
-}
 
 std::string JoinNames(const std::vector<const char*>& Names) {
     std::string Text;
@@ -40,12 +21,58 @@ std::string JoinNames(const std::vector<const char*>& Names) {
     return Text;
 }
 
+// ArgumentBytes: the size of the function's arguments, for the decorated names of 32-bit
+// Windows libraries.
 template <typename TFunction>
-void Resolve(void* Handle, const char* Name, TFunction& Field, std::vector<const char*>& Missing) {
-    // POSIX guarantees that a data pointer from dlsym converts to a function pointer.
-    Field = reinterpret_cast<TFunction>(dlsym(Handle, Name));
+void Resolve(const TDynamicLibrary& Library, const char* Name, unsigned ArgumentBytes,
+             TFunction& Field, std::vector<const char*>& Missing) {
+    Field = reinterpret_cast<TFunction>(Library.Function(Name, ArgumentBytes));
     if (!Field)
         Missing.push_back(Name);
+}
+
+bool HasFolder(const std::string& Name) {
+    return Name.find_first_of("/\\") != std::string::npos;
+}
+
+// A library opened and checked, or why it cannot serve.
+struct TOpened {
+    TDynamicLibrary Library;
+    TVordaxLibrary Table{};
+    std::string Shown; // how messages and the About box name it
+    bool NotFound = false;
+    std::string Problem; // "The device library X cannot be loaded (...)" or "... lacks ..."
+};
+
+// Shown names the library as the user gave it; empty for one the system found by its name.
+TOpened Open(const std::string& NameOrPath, const std::string& Shown) {
+    TOpened Opened;
+    if (!Opened.Library.Open(NameOrPath)) {
+        Opened.NotFound = Opened.Library.NotFound();
+        Opened.Problem = "The device library " + (Shown.empty() ? NameOrPath : Shown) +
+                         " cannot be loaded (" + Opened.Library.Error() + ")";
+        return Opened;
+    }
+    Opened.Shown = Shown.empty() ? Opened.Library.LoadedPath() : Shown;
+    if (Opened.Shown.empty())
+        Opened.Shown = NameOrPath;
+    TVordaxLibrary& Table = Opened.Table;
+    std::vector<const char*> Missing;
+    const TDynamicLibrary& Library = Opened.Library;
+    Resolve(Library, "VORDAX_CloseDevice", 4, Table.VORDAX_CloseDevice, Missing);
+    Resolve(Library, "GetDevices", 0, Table.GetDevices, Missing);
+    Resolve(Library, "QueryDeviceInfo", 24, Table.QueryDeviceInfo, Missing);
+    Resolve(Library, "VORDAX_ClearFIFO", 8, Table.VORDAX_ClearFIFO, Missing);
+    Resolve(Library, "ADC_SetConfig", 12, Table.ADC_SetConfig, Missing);
+    Resolve(Library, "ADC_BulkContinuousRingStart", 12, Table.ADC_BulkContinuousRingStart, Missing);
+    Resolve(Library, "ADC_ReadData", 24, Table.ADC_ReadData, Missing);
+    Resolve(Library, "ADC_BulkContinuousEnd", 8, Table.ADC_BulkContinuousEnd, Missing);
+    if (!Missing.empty()) {
+        Opened.Library = TDynamicLibrary();
+        Opened.Problem = "The device library " + Opened.Shown + " lacks the function" +
+                         (Missing.size() > 1 ? "s " : " ") + JoinNames(Missing);
+    }
+    return Opened;
 }
 
 } // namespace
@@ -53,20 +80,19 @@ void Resolve(void* Handle, const char* Name, TFunction& Field, std::vector<const
 TDeviceLibrary::TDeviceLibrary(std::string Problem)
     : FTable(SimulatedLibrary()), FProblem(std::move(Problem)) {}
 
-TDeviceLibrary::TDeviceLibrary(void* Handle, const TVordaxLibrary& Table, std::string Source)
-    : FHandle(Handle), FTable(Table), FSource(std::move(Source)) {}
+TDeviceLibrary::TDeviceLibrary(TDynamicLibrary Handle, const TVordaxLibrary& Table,
+                               std::string Source)
+    : FHandle(std::move(Handle)), FTable(Table), FSource(std::move(Source)) {}
 
 TDeviceLibrary::TDeviceLibrary(TDeviceLibrary&& Other) noexcept
-    : FHandle(std::exchange(Other.FHandle, nullptr)), FTable(Other.FTable),
-      FProblem(std::move(Other.FProblem)), FSource(std::move(Other.FSource)) {
+    : FHandle(std::move(Other.FHandle)), FTable(Other.FTable), FProblem(std::move(Other.FProblem)),
+      FSource(std::move(Other.FSource)) {
     Other.ServeSimulator();
 }
 
 TDeviceLibrary& TDeviceLibrary::operator=(TDeviceLibrary&& Other) noexcept {
     if (this != &Other) {
-        if (FHandle)
-            dlclose(FHandle);
-        FHandle = std::exchange(Other.FHandle, nullptr);
+        FHandle = std::move(Other.FHandle);
         FTable = Other.FTable;
         FProblem = std::move(Other.FProblem);
         FSource = std::move(Other.FSource);
@@ -76,6 +102,7 @@ TDeviceLibrary& TDeviceLibrary::operator=(TDeviceLibrary&& Other) noexcept {
 }
 
 void TDeviceLibrary::ServeSimulator() noexcept {
+    FHandle = TDynamicLibrary();
     FTable = SimulatedLibrary();
     FProblem.clear();
     FSource.clear();
@@ -83,74 +110,29 @@ void TDeviceLibrary::ServeSimulator() noexcept {
 
 const std::string& TDeviceLibrary::Source() const noexcept {
     static const std::string Simulated = SimulatedSource;
-    return FHandle ? FSource : Simulated;
+    return FHandle.IsOpen() ? FSource : Simulated;
 }
 
-TDeviceLibrary::~TDeviceLibrary() {
-    if (FHandle)
-        dlclose(FHandle);
+TDeviceLibrary::~TDeviceLibrary() = default;
+
+std::string DefaultDeviceLibraryName() {
+    return SharedLibraryFileName("VORDAX");
 }
-
-namespace {
-
-// A library opened and checked, or why it cannot serve.
-struct TOpened {
-    void* Handle = nullptr;
-    TVordaxLibrary Table{};
-    std::string Path;
-    bool NotFound = false;
-    std::string Problem; // "The device library X cannot be loaded (...)" or "... lacks ..."
-};
-
-TOpened Open(const std::string& NameOrPath) {
-    TOpened Opened;
-    dlerror();
-    Opened.Handle = dlopen(NameOrPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!Opened.Handle) {
-        const char* Reason = dlerror();
-        const std::string Error = Reason ? Reason : "unknown error";
-        Opened.NotFound = IsNotFound(Error, NameOrPath);
-        Opened.Problem = "The device library " + NameOrPath + " cannot be loaded (" + Error + ")";
-        return Opened;
-    }
-
-    Opened.Path = LoadedPath(Opened.Handle, NameOrPath);
-    TVordaxLibrary& Table = Opened.Table;
-    std::vector<const char*> Missing;
-    Resolve(Opened.Handle, "VORDAX_CloseDevice", Table.VORDAX_CloseDevice, Missing);
-    Resolve(Opened.Handle, "GetDevices", Table.GetDevices, Missing);
-    Resolve(Opened.Handle, "QueryDeviceInfo", Table.QueryDeviceInfo, Missing);
-    Resolve(Opened.Handle, "VORDAX_ClearFIFO", Table.VORDAX_ClearFIFO, Missing);
-    Resolve(Opened.Handle, "ADC_SetConfig", Table.ADC_SetConfig, Missing);
-    Resolve(Opened.Handle, "ADC_BulkContinuousRingStart", Table.ADC_BulkContinuousRingStart,
-            Missing);
-    Resolve(Opened.Handle, "ADC_ReadData", Table.ADC_ReadData, Missing);
-    Resolve(Opened.Handle, "ADC_BulkContinuousEnd", Table.ADC_BulkContinuousEnd, Missing);
-    if (!Missing.empty()) {
-        dlclose(Opened.Handle);
-        Opened.Handle = nullptr;
-        Opened.Problem = "The device library " + Opened.Path + " lacks the function" +
-                         (Missing.size() > 1 ? "s " : " ") + JoinNames(Missing);
-    }
-    return Opened;
-}
-
-} // namespace
 
 TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath) {
-    TOpened Opened = Open(NameOrPath);
-    if (Opened.Handle)
-        return TDeviceLibrary(Opened.Handle, Opened.Table, std::move(Opened.Path));
+    TOpened Opened = Open(NameOrPath, HasFolder(NameOrPath) ? NameOrPath : std::string());
+    if (Opened.Library.IsOpen())
+        return TDeviceLibrary(std::move(Opened.Library), Opened.Table, std::move(Opened.Shown));
     if (Opened.NotFound)
         return TDeviceLibrary();
     return TDeviceLibrary(Opened.Problem + "; " + FallbackNote);
 }
 
 TDeviceLibrary LoadDeviceLibraryAt(const std::string& Path) {
-    // A bare name would send the loader searching its path; the user named a file.
-    const std::string File = Path.find('/') == std::string::npos ? "./" + Path : Path;
-    TOpened Opened = Open(File);
-    if (!Opened.Handle)
+    // A bare name would send the system searching; the user named a file in this folder.
+    const std::string File = HasFolder(Path) ? Path : "./" + Path;
+    TOpened Opened = Open(File, Path);
+    if (!Opened.Library.IsOpen())
         throw Exception(Opened.Problem + ".");
-    return TDeviceLibrary(Opened.Handle, Opened.Table, std::move(Opened.Path));
+    return TDeviceLibrary(std::move(Opened.Library), Opened.Table, std::move(Opened.Shown));
 }

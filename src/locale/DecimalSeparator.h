@@ -1,11 +1,7 @@
 #pragma once
 
-// The decimal symbol the number formats use: one Windows-1252 byte, taken from the user's locale
-// each time a number is formatted, so that a change of the locale applies from the next number on.
+// The decimal separator of the user's regional settings, as the number formats take it: the
+// platform's reading of the symbol, made one Windows-1252 byte by the one rule for it. The window
+// and the recorder both ask here, so they write the same bytes for the same settings.
 
-#include <QLocale>
-
-// The locale's decimal symbol as a Windows-1252 byte; a point when the symbol is not one character
-// of that code page (an Arabic decimal separator, for instance) or could be mistaken for a digit,
-// a sign or a line break.
-char DecimalSeparatorOf(const QLocale& Locale);
+char UserDecimalSeparator();

@@ -1,8 +1,5 @@
 #include "Console.h"
 
-#include <cerrno>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -63,26 +60,12 @@ void TConsole::Draw() {
     std::string Text = FProgress;
     if (FTerminal) {
         // A line longer than the terminal wraps, and \r then returns to its last part only.
-        winsize Size{};
-        if (ioctl(FFd, TIOCGWINSZ, &Size) == 0 && Size.ws_col > 1)
-            Text = Cut(Text, Size.ws_col - 1u);
+        if (const int Columns = TerminalColumns(FFd); Columns > 1)
+            Text = Cut(Text, size_t(Columns - 1));
     }
     const size_t Drawn = Width(Text);
     // Spaces wipe what a longer line before left; no terminal codes, so a file gets plain text.
     const size_t Padding = FDrawnWidth > Drawn ? FDrawnWidth - Drawn : 0;
     WriteAll(FFd, "\r" + Text + std::string(Padding, ' '));
     FDrawnWidth = Drawn;
-}
-
-void WriteAll(int Fd, std::string_view Bytes) noexcept {
-    size_t Done = 0;
-    while (Done < Bytes.size()) {
-        const ssize_t Written = write(Fd, Bytes.data() + Done, Bytes.size() - Done);
-        if (Written > 0)
-            Done += static_cast<size_t>(Written);
-        else if (Written < 0 && errno == EINTR)
-            continue;
-        else
-            return;
-    }
 }

@@ -5,11 +5,9 @@
 // before a message and drawn again after it. Failed writes (a closed terminal) are ignored: the
 // recording goes on whatever becomes of its messages.
 
-#include <string>
-#include <string_view>
+#include "Terminal.h"
 
-// Writes every byte unless the descriptor refuses (a closed terminal, say), which is ignored.
-void WriteAll(int Fd, std::string_view Bytes) noexcept;
+#include <string>
 
 class TConsole {
   public:

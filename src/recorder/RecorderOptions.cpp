@@ -1,5 +1,6 @@
 #include "RecorderOptions.h"
 
+#include "DeviceLibrary.h"
 #include "Ranges.h"
 
 #include <functional>
@@ -91,10 +92,10 @@ const std::vector<TOptionSpec>& Specs() {
         {"no-log", 0, false, Flag(&TRecorderOptions::NoLog)},
         {"duration", 't', true,
          [](TRecorderOptions& Options, const std::string& Value, const std::string& Typed) {
-             Options.Duration = ParseDuration(Value);
+             std::string Problem;
+             Options.Duration = ParseDuration(Value, &Problem);
              if (!Options.Duration)
-                 return "bad duration " + Quoted(Value) + " for " + Typed +
-                        ": use seconds (90 or 90s), minutes (15m) or hours (2h), more than 0";
+                 return "bad duration " + Quoted(Value) + " for " + Typed + ": " + Problem;
              return std::string();
          }},
         {"scans", 'n', true,
@@ -204,8 +205,15 @@ TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Argument
     return Parsed;
 }
 
-std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view Text) {
+std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view Text, std::string* Problem) {
     using namespace std::chrono;
+    const auto Fail = [&](const char* Why) -> std::optional<nanoseconds> {
+        if (Problem)
+            *Problem = Why;
+        return std::nullopt;
+    };
+    const char* const Forms =
+        "use seconds (90 or 90s), minutes (15m), hours (2h) or days (1d), more than 0";
     uint64_t Unit = 1'000'000'000; // seconds
     if (!Text.empty()) {
         switch (Text.back()) {
@@ -220,36 +228,43 @@ std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view Text) {
             Unit *= 3600;
             Text.remove_suffix(1);
             break;
+        case 'd':
+            Unit *= 86400;
+            Text.remove_suffix(1);
+            break;
         }
     }
     const size_t Point = Text.find('.');
     const std::string_view Whole = Text.substr(0, Point);
     const std::string_view Fraction =
         Point == std::string_view::npos ? std::string_view() : Text.substr(Point + 1);
-    if ((Whole.empty() && Fraction.empty()) || Fraction.size() > 9 ||
+    if ((Whole.empty() && Fraction.empty()) ||
         (Point != std::string_view::npos && Fraction.empty()))
-        return std::nullopt;
+        return Fail(Forms);
+    for (const std::string_view Part : {Whole, Fraction})
+        for (const char C : Part)
+            if (C < '0' || C > '9')
+                return Fail(Forms);
+    // Nanoseconds are the finest a duration can tell: a tenth digit would be silently dropped.
+    if (Fraction.size() > 9)
+        return Fail("too many decimals: at most 9, down to the nanosecond");
     // Nanoseconds in a signed 64-bit count reach about 292 years; a fraction added below stays
     // under one more unit, so a whole part within this limit cannot overflow.
-    constexpr uint64_t Limit = uint64_t{9} * 1'000'000'000 * 1'000'000'000;
+    constexpr uint64_t Limit = MaxDurationHours * 3600 * 1'000'000'000;
     uint64_t Nanoseconds = 0;
     for (const char C : Whole) {
-        if (C < '0' || C > '9')
-            return std::nullopt;
         const uint64_t Digit = static_cast<uint64_t>(C - '0') * Unit;
         if (Nanoseconds > (Limit - Digit) / 10)
-            return std::nullopt;
+            return Fail("too long: at most 2500000h (about 285 years)");
         Nanoseconds = Nanoseconds * 10 + Digit;
     }
     uint64_t Scale = Unit;
     for (const char C : Fraction) {
-        if (C < '0' || C > '9')
-            return std::nullopt;
         Scale /= 10;
         Nanoseconds += static_cast<uint64_t>(C - '0') * Scale;
     }
     if (Nanoseconds == 0)
-        return std::nullopt;
+        return Fail(Forms);
     return nanoseconds(static_cast<int64_t>(Nanoseconds));
 }
 
@@ -270,10 +285,13 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "                          with _2, _3, ... rather than replacing a file)\n"
            "      --force           let --output replace an existing FILE\n"
            "      --no-log          read and show the readings, write no file\n"
-           "  -t, --duration D      stop once D has passed since the start: 90 or 90s, 15m, 2h\n"
+           "  -t, --duration D      stop once D has passed since the start: 90 or 90s, 15m, 2h,\n"
+           "                          1d\n"
            "  -n, --scans N         stop after exactly N scans: the file holds N rows\n"
            "      --library PATH    load the device library from the file PATH instead of\n"
-           "                          looking for libVORDAX.so\n"
+           "                          looking for " +
+           DefaultDeviceLibraryName() +
+           "\n"
            "  -q, --quiet           show no progress\n"
            "      --progress        show the progress even when standard error is not a\n"
            "                          terminal\n"
@@ -283,6 +301,9 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "Without -t or -n it records until stopped. SIGINT (Ctrl+C), SIGTERM and SIGHUP\n"
            "stop it: the device ends its acquisition, every row still queued is written and\n"
            "the file is closed. A second signal drops what is still queued and exits at once.\n"
+           "A signal the program was started with ignored (nohup) stays ignored. A device\n"
+           "library call that has not returned 5 s after the stop was asked for ends the\n"
+           "program with the log saved (status 6).\n"
            "A closed standard output (-o - into head, say) stops it the same way, silently.\n"
            "Every message goes to standard error.\n"
            "\n"
@@ -290,8 +311,11 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "  0  finished or stopped (a signal, the end of -t or -n, a closed output)\n"
            "  1  the device refused: set-up, start or end, or an I/O error (scans were lost)\n"
            "  2  bad usage: an unknown option, a bad range, duration, count or device index\n"
-           "  3  the log file could not be created or written\n"
+           "  3  the log file could not be created or written, or a second signal\n"
+           "     dropped rows still queued for it\n"
            "  4  no supported device, or the library given with --library cannot serve\n"
+           "  5  the recording lacks scans: reads failed or scans were skipped\n"
+           "  6  a device library call did not return after the recording was to stop\n"
            "When several apply, the lowest of them.\n"
            "\n"
            "More in man " +

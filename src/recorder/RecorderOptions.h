@@ -39,9 +39,14 @@ struct TParsedArguments {
 // grouped ("-ql"). "--" ends the options. A later option overrides an earlier one of its kind.
 TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Arguments);
 
-// "90" or "90s" seconds, "15m" minutes, "2h" hours, with a fraction after a point if wanted
-// ("1.5h"); more than zero and less than about 290 years. Nothing for anything else.
-std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view Text);
+// The longest duration a nanosecond count can hold with room to spare: 2,500,000 hours.
+inline constexpr uint64_t MaxDurationHours = 2'500'000;
+
+// "90" or "90s" seconds, "15m" minutes, "2h" hours, "1d" days, with a fraction after a point if
+// wanted ("1.5h", at most 9 decimals); more than zero and at most MaxDurationHours. Nothing for
+// anything else, and then what is wrong in Problem when given.
+std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view Text,
+                                                      std::string* Problem = nullptr);
 
 // The text of --help.
 std::string RecorderHelp(const std::string& ProgramName);

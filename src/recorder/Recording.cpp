@@ -3,18 +3,19 @@
 #include "Acquisition.h"
 #include "Console.h"
 #include "DeviceDiscovery.h"
+#include "HangWatch.h"
 #include "ProgressText.h"
 #include "RunMessages.h"
-#include "SignalPipe.h"
+#include "RunStatus.h"
+#include "StopRequests.h"
+#include "SystemError.h"
+#include "Wait.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <deque>
-#include <fcntl.h>
-#include <poll.h>
 
 namespace {
 
@@ -40,26 +41,17 @@ const char* const StandardOutputName = "standard output";
 std::string Describe(const Exception& Error) {
     if (Error.SystemError() == 0)
         return Error.Message();
-    char Buffer[256];
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    return Error.Message() + ": " + strerror_r(Error.SystemError(), Buffer, sizeof Buffer);
+    return Error.Message() + ": " + SystemErrorText(Error.SystemError());
 }
 
 std::string Rows(uint64_t Count) {
     return std::to_string(Count) + (Count == 1 ? " row" : " rows");
 }
 
-// Sleeps until Until or until a byte arrives on Fd, whichever comes first; true for the byte.
-bool SleepUntil(int Fd, TClock::time_point Until) {
-    const auto Left = std::max(Until - TClock::now(), TClock::duration::zero());
-    const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(Left);
-    const timespec Timeout{static_cast<time_t>(Seconds.count()),
-                           static_cast<long>((Left - Seconds) / 1ns)};
-    pollfd Wait{Fd, POLLIN, 0};
-    return ppoll(&Wait, 1, &Timeout, nullptr) > 0;
-}
+// How long a program whose library call hangs gives its log to close before it gives up on it.
+constexpr auto RescueLogLimit = 5s;
 
-std::vector<TDeviceEntry> Discover(const TVordaxLibrary& Library) {
+std::vector<TDeviceEntry> Discover(TLibraryCalls& Library) {
     std::vector<TDeviceEntry> Devices;
     DiscoverDevices(Library, [&](const TDeviceEntry& Entry) { Devices.push_back(Entry); });
     return Devices;
@@ -71,9 +63,11 @@ class TRecording {
                const TRecorderIO& IO)
         : FOptions(Options), FIO(IO), FLibrary(Library),
           FConsole(IO.Messages, ShowsProgress(Options, IO), IO.MessagesAreTerminal),
-          FSignals({SIGINT, SIGTERM, SIGHUP}),
+          FCalls(Library), FWatch(
+                               FCalls, [this](const TLibraryCalls::TInside& Hung) { Rescue(Hung); },
+                               FRequests.Handle()),
           // The writer's failure is told by the next read, among the lines of the run.
-          FAcquisition(Library, [](const TErrorInfo&) {}) {}
+          FAcquisition(FCalls, [](const TErrorInfo&) {}) {}
 
     TExitStatus Run();
 
@@ -94,12 +88,20 @@ class TRecording {
     void ShowProgress(TClock::time_point Now);
     TExitStatus StopAndClose();
     void WaitForTheLog();
+    // Whether a request to stop (a signal) has arrived since the last look; never waits.
+    bool StopRequestArrived();
+    // A library call does not return after the stop was asked for: save the log and end.
+    [[noreturn]] void Rescue(const TLibraryCalls::TInside& Hung);
 
     const TRecorderOptions& FOptions;
     const TRecorderIO& FIO;
     const TVordaxLibrary& FLibrary;
     TConsole FConsole;
-    TSignalPipe FSignals;
+    TStopRequests FRequests;
+    TWaiter FWaiter;
+    TLibraryCalls FCalls;
+    // Before the acquisition, so that it still watches while the acquisition ends.
+    THangWatch FWatch;
     TAcquisition FAcquisition;
     // Asked once: a program without an event loop never sees the system locale change, so this
     // is the symbol the window would use for every number of the same run, at a fraction of
@@ -144,8 +146,11 @@ TExitStatus TRecording::Run() {
         return TExitStatus::DeviceRefused;
     }
     FStarted = TClock::now();
-    if (FOptions.Duration)
+    if (FOptions.Duration) {
         FDeadline = FStarted + *FOptions.Duration;
+        // Due then even if a library call holds the reading loop.
+        FWatch.StopDueAt(*FDeadline);
+    }
     FSamples.emplace_back(FStarted, 0);
     FConsole.Line(StartedLine());
 
@@ -154,7 +159,7 @@ TExitStatus TRecording::Run() {
 }
 
 std::optional<uint32_t> TRecording::ChooseDevice() {
-    const std::vector<TDeviceEntry> Devices = Discover(FLibrary);
+    const std::vector<TDeviceEntry> Devices = Discover(FCalls);
     if (Devices.empty()) {
         Error("no supported device found");
         return std::nullopt;
@@ -192,10 +197,7 @@ std::unique_ptr<TLogStream> TRecording::OpenLog() const {
         return nullptr;
     if (*FOptions.Output == "-") {
         // A descriptor of its own, closed with the log; standard output itself stays open.
-        const int Fd = fcntl(FIO.Output, F_DUPFD_CLOEXEC, 0);
-        if (Fd < 0)
-            throw EFOpenError(std::string("Cannot open file ") + StandardOutputName, errno);
-        return std::make_unique<TLogStream>(TAdoptDescriptor{}, Fd, StandardOutputName);
+        return std::make_unique<TLogStream>(TAdoptDescriptor{}, FIO.Output, StandardOutputName);
     }
     // Without --force the file must be new: created in one step that fails if the name exists,
     // so nothing is replaced, not even a file that appears after a look.
@@ -217,7 +219,8 @@ void TRecording::ReadUntilTheEnd() {
                 Next = Now + TickPeriod;
         }
         const TClock::time_point Until = FDeadline ? std::min(Next, *FDeadline) : Next;
-        if (SleepUntil(FSignals.ReadDescriptor(), Until) && !FSignals.Take().empty())
+        const TWaitHandle Requests[] = {FRequests.Handle()};
+        if (FWaiter.WaitForAny(Requests, Until) == 0 && !FRequests.Take().empty())
             return;
     }
 }
@@ -262,29 +265,25 @@ void TRecording::ShowProgress(TClock::time_point Now) {
 }
 
 TExitStatus TRecording::StopAndClose() {
+    // From here on a library call that does not return ends the program with the log saved.
+    FWatch.StopRequested();
     FConsole.ClearProgress();
     FConsole.Line(StoppingLine());
     const TStopResult Stopped = FAcquisition.Stop();
     Lines(EndLines(Stopped));
-    const bool Refused = Stopped.Status != 0 || Stopped.IOStatus != 0 || FReadFailed;
-    TExitStatus Status = Refused ? TExitStatus::DeviceRefused : TExitStatus::Done;
     WaitForTheLog();
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
     Lines(ClosedLines(Outcome, FAcquisition.LastReading.Timestamp));
-    if (!Outcome.FileName.empty()) {
+    if (!Outcome.FileName.empty())
         FConsole.Line(Rows(FAcquisition.RowsWritten()) + " written to " + Outcome.FileName + ".");
-        if (Outcome.Failure || (Outcome.RowsLost > 0 && !Outcome.ReaderGone))
-            Status = Worse(Status, TExitStatus::LogFailed);
-    }
-    return Status;
+    return RunStatus(Stopped, FReadFailed, Outcome);
 }
 
 void TRecording::WaitForTheLog() {
     const TClock::time_point Began = TClock::now();
     bool Told = false;
     while (!FAcquisition.WaitLogClosed(CloseWaitStep)) {
-        pollfd Wait{FSignals.ReadDescriptor(), POLLIN, 0};
-        if (poll(&Wait, 1, 0) > 0 && !FSignals.Take().empty()) {
+        if (StopRequestArrived()) {
             // Asked again: what is still queued is given up, and the program ends at once.
             FAcquisition.AbandonLog();
             return;
@@ -297,10 +296,33 @@ void TRecording::WaitForTheLog() {
     }
 }
 
+bool TRecording::StopRequestArrived() {
+    const TWaitHandle Requests[] = {FRequests.Handle()};
+    return FWaiter.WaitForAny(Requests, TClock::now()) == 0 && !FRequests.Take().empty();
+}
+
+void TRecording::Rescue(const TLibraryCalls::TInside& Hung) {
+    // The reading loop is held inside the library: everything it read is handed to the writer,
+    // which then gets its time to write it all and close the file.
+    const double Ago = std::chrono::duration<double>(TClock::now() - Hung.Since).count();
+    const std::tm CalledAt =
+        LocalTimeAt(std::chrono::system_clock::now() -
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(TClock::now() -
+                                                                                    Hung.Since));
+    const bool Logged = FAcquisition.LogThread != nullptr || FAcquisition.LogClosing();
+    FAcquisition.CloseLogWithoutDevice(RescueLogLimit);
+    FConsole.ClearProgress();
+    Error(HungCallLine(Hung.Function, CalledAt, Ago,
+                       Logged ? std::optional(FAcquisition.LogOutcome()) : std::nullopt,
+                       FAcquisition.RowsWritten()));
+    std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
+}
+
 } // namespace
 
 TExitStatus ListDevices(const TVordaxLibrary& Library, const TRecorderIO& IO) {
-    const std::vector<TDeviceEntry> Devices = Discover(Library);
+    TLibraryCalls Calls(Library);
+    const std::vector<TDeviceEntry> Devices = Discover(Calls);
     if (Devices.empty()) {
         WriteAll(IO.Messages, IO.ProgramName + ": no supported device found\n");
         return TExitStatus::NoDevice;

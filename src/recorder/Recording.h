@@ -8,19 +8,19 @@
 #include "ExitStatus.h"
 #include "LogNaming.h"
 #include "RecorderOptions.h"
+#include "Terminal.h"
 #include "VordaxApi.h"
 
 #include <ctime>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 // Where a recording reads and writes besides its device: the process's own descriptors and locale
 // in the program, a test's in the tests.
 struct TRecorderIO {
     std::string ProgramName = "questrovia-record"; // leads every error line
-    int Output = STDOUT_FILENO;   // the CSV of "-o -", the device list, help and version
-    int Messages = STDERR_FILENO; // every line of the run, the errors and the progress
+    int Output = StandardOutput;   // the CSV of "-o -", the device list, help and version
+    int Messages = StandardError; // every line of the run, the errors and the progress
     bool OutputIsTerminal = false;
     bool MessagesAreTerminal = false;
     // The decimal symbol for the header, the rows and the readings, asked at the start.

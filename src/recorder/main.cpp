@@ -5,11 +5,9 @@
 #include "DecimalSeparator.h"
 #include "DeviceLibrary.h"
 #include "RecorderMain.h"
-#include "SignalPipe.h"
+#include "WriteSignals.h"
 
-#include <QLocale>
 #include <optional>
-#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     // A closed standard output or a file size limit must fail a write, not end the program
@@ -18,10 +16,10 @@ int main(int argc, char* argv[]) {
 
     std::optional<TDeviceLibrary> Loaded;
     TRecorderContext Context;
-    Context.IO.OutputIsTerminal = isatty(STDOUT_FILENO) == 1;
-    Context.IO.MessagesAreTerminal = isatty(STDERR_FILENO) == 1;
-    // The window's decimal symbol, the same way: QtCore's system locale.
-    Context.IO.DecimalSeparator = [] { return DecimalSeparatorOf(QLocale::system()); };
+    Context.IO.OutputIsTerminal = IsTerminal(StandardOutput);
+    Context.IO.MessagesAreTerminal = IsTerminal(StandardError);
+    // The window's decimal symbol, read the same way.
+    Context.IO.DecimalSeparator = UserDecimalSeparator;
     Context.Library = [&](const std::optional<std::string>& Path) -> const TVordaxLibrary& {
         if (Path) {
             Loaded.emplace(LoadDeviceLibraryAt(*Path));
@@ -29,7 +27,7 @@ int main(int argc, char* argv[]) {
             Loaded.emplace(LoadDeviceLibrary());
             // Found but unusable: said, and the simulated device serves, as in the window.
             if (!Loaded->Problem().empty())
-                WriteAll(STDERR_FILENO, Loaded->Problem() + "\n");
+                WriteAll(StandardError, Loaded->Problem() + "\n");
         }
         return Loaded->Table();
     };

@@ -20,9 +20,13 @@ constexpr std::chrono::seconds ShutdownLimit{5};
 
 } // namespace
 
-TAcquisition::TAcquisition(const TVordaxLibrary& Library, TLogErrorSink OnWriterError,
-                           TClock Clock)
-    : FLibrary(Library), FOnWriterError(std::move(OnWriterError)),
+TAcquisition::TAcquisition(const TVordaxLibrary& Library, TLogErrorSink OnWriterError, TClock Clock)
+    : FOwnCalls(std::make_unique<TLibraryCalls>(Library)), FCalls(*FOwnCalls),
+      FOnWriterError(std::move(OnWriterError)),
+      FClock(Clock ? std::move(Clock) : TClock(SteadyNanoseconds)) {}
+
+TAcquisition::TAcquisition(TLibraryCalls& Calls, TLogErrorSink OnWriterError, TClock Clock)
+    : FCalls(Calls), FOnWriterError(std::move(OnWriterError)),
       FClock(Clock ? std::move(Clock) : TClock(SteadyNanoseconds)) {}
 
 TAcquisition::~TAcquisition() {
@@ -33,8 +37,7 @@ TAcquisition::~TAcquisition() {
     LogThread.reset();
 }
 
-TStartResult TAcquisition::Start(const TStartOptions& Options,
-                                 std::unique_ptr<TLogStream> Stream) {
+TStartResult TAcquisition::Start(const TStartOptions& Options, std::unique_ptr<TLogStream> Stream) {
     if (FRunning)
         throw std::logic_error("A run is already active");
     if (FClosingLog)
@@ -85,16 +88,16 @@ TStartResult TAcquisition::Start(const TStartOptions& Options,
         if (LogThread)
             Queue(CsvHeader(Options.DecimalSeparator), 0, 0);
 
-        FLibrary.VORDAX_ClearFIFO(FDeviceIndex, 0);
+        FCalls.ClearFIFO(FDeviceIndex, 0);
 
         // An item index of -1 (no selection) gives the code 0xFF.
         RangeConfig[0] = static_cast<uint8_t>(Options.AD0RangeIndex);
         RangeConfig[1] = static_cast<uint8_t>(Options.AD1RangeIndex);
         uint32_t ConfigSize = sizeof RangeConfig;
-        if (const uint32_t Status = FLibrary.ADC_SetConfig(FDeviceIndex, RangeConfig, &ConfigSize))
+        if (const uint32_t Status = FCalls.SetConfig(FDeviceIndex, RangeConfig, &ConfigSize))
             Result = {TStartFailure::SetConfig, Status};
-        else if (const uint32_t Status = FLibrary.ADC_BulkContinuousRingStart(
-                     FDeviceIndex, RingBufferSize, PacketCount))
+        else if (const uint32_t Status =
+                     FCalls.RingStart(FDeviceIndex, RingBufferSize, PacketCount))
             Result = {TStartFailure::RingStart, Status};
     } catch (...) {
         LogThread.reset();
@@ -133,8 +136,8 @@ TTickResult TAcquisition::Tick(char DecimalSeparator) noexcept {
 void TAcquisition::ReadScans(char DecimalSeparator, TTickResult& Result) {
     std::fill(FScanBuffer.begin(), FScanBuffer.end(), TScanRecord{});
     uint32_t ScanCount = ScansPerRead;
-    const uint32_t Status = FLibrary.ADC_ReadData(FDeviceIndex, RangeConfig, &ScanCount,
-                                                  FScanBuffer.data(), ReadTimeout);
+    const uint32_t Status =
+        FCalls.ReadData(FDeviceIndex, RangeConfig, &ScanCount, FScanBuffer.data(), ReadTimeout);
     if (LogThread)
         CheckWriter(Result);
     if (Status != 0) {
@@ -200,9 +203,8 @@ void TAcquisition::NoteFailedRead(uint32_t Status, TTickResult& Result) {
     const auto Limit = std::chrono::nanoseconds(SilenceLimit).count();
     if (!FSilentReported && Now - *FFailingSince >= static_cast<uint64_t>(Limit)) {
         FSilentReported = true;
-        Result.Lines.push_back(
-            SilentDeviceLine(FAnyScan ? std::optional(LastReading.Timestamp) : std::nullopt,
-                             Status));
+        Result.Lines.push_back(SilentDeviceLine(
+            FAnyScan ? std::optional(LastReading.Timestamp) : std::nullopt, Status));
     }
 }
 
@@ -265,7 +267,7 @@ bool TAcquisition::ReaderLeft(const TErrorInfo& Error) const {
 
 TStopResult TAcquisition::Stop() {
     TStopResult Result;
-    Result.Status = FLibrary.ADC_BulkContinuousEnd(FDeviceIndex, &Result.IOStatus);
+    Result.Status = FCalls.BulkContinuousEnd(FDeviceIndex, &Result.IOStatus);
     Result.FailedReads = FFailedReads;
     Result.LastFailedStatus = FLastFailedStatus;
     Result.SkippedScans = FSkippedScans;
@@ -338,6 +340,27 @@ void TAcquisition::FinishLog() {
     FClosingLog.reset();
     FOutcome.RowsLost = FRowsProduced - FRowsWritten;
     FOutcome.LastTimestampInFile = FLastTimestampWritten;
+}
+
+void TAcquisition::CloseLogWithoutDevice(std::chrono::milliseconds Limit) noexcept {
+    try {
+        FRunning = false;
+        if (LogThread) {
+            FOutcome = {};
+            try {
+                QueuePending();
+            } catch (...) {
+                // Rows that cannot be handed over are counted as the rows the file lacks.
+            }
+            FOutcome.FileName = FLogFileName;
+            FClosingLog = std::move(LogThread);
+            FClosingLog->RequestStop();
+        }
+        if (!WaitLogClosed(Limit))
+            AbandonLog();
+    } catch (...) {
+        // The program is ending: nothing left to tell anybody beyond what the outcome says.
+    }
 }
 
 TStopResult TAcquisition::StopAndClose(std::chrono::milliseconds Limit) noexcept {

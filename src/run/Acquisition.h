@@ -8,6 +8,7 @@
 // Every member runs on one thread, the caller's. Only the writer's error sink is called on the
 // writer's own thread.
 
+#include "LibraryCalls.h"
 #include "LogNaming.h"
 #include "LogThread.h"
 #include "VordaxApi.h"
@@ -128,6 +129,9 @@ class TAcquisition {
     // Without a clock std::chrono::steady_clock serves.
     explicit TAcquisition(const TVordaxLibrary& Library, TLogErrorSink OnWriterError = {},
                           TClock Clock = {});
+    // The same on calls that the caller owns (and watches), which must outlive the acquisition.
+    explicit TAcquisition(TLibraryCalls& Calls, TLogErrorSink OnWriterError = {},
+                          TClock Clock = {});
     // Ends a run still going and waits for its log, abandoning it after a few seconds if the file
     // will not take it; never throws.
     ~TAcquisition();
@@ -164,10 +168,17 @@ class TAcquisition {
     void AbandonLog() noexcept;
     // Stop, then wait at most Limit for the log before abandoning it: for shutting down.
     TStopResult StopAndClose(std::chrono::milliseconds Limit) noexcept;
+    // For a program that ends because a library call does not return, on whatever thread
+    // watches that call while the program's thread is held inside it: the rows read so far go to
+    // the writer, which is given at most Limit to write everything and close the file before
+    // what is left is given up on. No device call is made. Never throws.
+    void CloseLogWithoutDevice(std::chrono::milliseconds Limit) noexcept;
     // What became of the last stopped run's log; complete once LogClosing is false.
     const TLogOutcome& LogOutcome() const noexcept { return FOutcome; }
 
     bool Running() const { return FRunning; }
+    // The device library, as every call of this acquisition reaches it.
+    TLibraryCalls& Calls() const { return FCalls; }
     // The file of the current or last logged run; empty when that run kept no log.
     const std::string& LogFileName() const { return FLogFileName; }
     // Texts queued on the writers so far, header lines included.
@@ -211,7 +222,9 @@ class TAcquisition {
     bool ReaderLeft(const TErrorInfo& Error) const;
     void FinishLog();
 
-    const TVordaxLibrary& FLibrary;
+    // Calls of the acquisition's own, when it was given a bare table.
+    std::unique_ptr<TLibraryCalls> FOwnCalls;
+    TLibraryCalls& FCalls;
     TLogErrorSink FOnWriterError;
     TClock FClock;
     uint32_t FDeviceIndex = 0xFFFFFFFFu;
@@ -235,8 +248,8 @@ class TAcquisition {
     bool FErrorReported = false;
     uint64_t FUnreportedErrors = 0;
     std::string FLastUnreportedError;
-    bool FAnyScan = false;                     // a scan arrived in this run
-    std::optional<uint64_t> FFailingSince;     // clock of the first failed read in a row
+    bool FAnyScan = false;                 // a scan arrived in this run
+    std::optional<uint64_t> FFailingSince; // clock of the first failed read in a row
     bool FSilentReported = false;
 
     // Of the current run's log: texts handed over and not yet known to be written, rows made.

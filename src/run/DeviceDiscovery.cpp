@@ -22,10 +22,10 @@ std::string DeviceEntryText(uint32_t Index, uint32_t ProductID, std::string_view
     return "[" + std::to_string(Index) + "] " + Windows1252ToUtf8(Name) + "(" + Product + ")";
 }
 
-void DiscoverDevices(const TVordaxLibrary& Library,
+void DiscoverDevices(TLibraryCalls& Library,
                      const std::function<void(const TDeviceEntry&)>& OnEntry) {
     for (uint32_t Index = 0; Index < DeviceSlots; ++Index)
-        Library.VORDAX_CloseDevice(Index);
+        Library.CloseDevice(Index);
     const uint32_t Mask = Library.GetDevices();
     for (uint32_t Index = 0; Index < DeviceSlots; ++Index) {
         if ((Mask & (1u << Index)) == 0)

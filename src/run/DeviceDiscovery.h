@@ -3,7 +3,7 @@
 // Finding the supported devices: what the window's Redetect and the recorder's --list both do,
 // with the same calls and the same entry texts.
 
-#include "VordaxApi.h"
+#include "LibraryCalls.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +20,7 @@ struct TDeviceEntry {
 // each supported one to OnEntry in ascending index order as soon as it is known, so an error
 // raised midway leaves the entries handed over so far in the caller's list. Devices whose query
 // fails or that are of another product are left out without a word.
-void DiscoverDevices(const TVordaxLibrary& Library,
+void DiscoverDevices(TLibraryCalls& Library,
                      const std::function<void(const TDeviceEntry&)>& OnEntry);
 
 // The list's entry text for a device: "[" index "] " name "(" product ID in upper-case hex, at

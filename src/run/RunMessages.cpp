@@ -1,9 +1,10 @@
 #include "RunMessages.h"
 
 #include "NumberFormat.h"
+#include "SystemError.h"
 #include "Windows1252.h"
 
-#include <cstring>
+#include <cstdio>
 
 namespace {
 
@@ -24,9 +25,7 @@ std::string Count(uint64_t N, const char* One, const char* Many) {
 std::string Reason(const TErrorInfo& Error) {
     if (Error.SystemError == 0)
         return Error.Message;
-    char Buffer[256];
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    return strerror_r(Error.SystemError, Buffer, sizeof Buffer);
+    return SystemErrorText(Error.SystemError);
 }
 
 } // namespace
@@ -70,17 +69,17 @@ std::vector<std::string> EndLines(const TStopResult& Stopped) {
                               "scans with an invalid time stamp were") +
                         " skipped.");
     if (Stopped.UnreportedErrors > 0)
-        Lines.push_back(Count(Stopped.UnreportedErrors, "more error", "more errors") +
-                        " of the periodic read not shown, the last: " +
-                        Stopped.LastUnreportedError);
+        Lines.push_back(
+            Count(Stopped.UnreportedErrors, "more error", "more errors") +
+            " of the periodic read not shown, the last: " + Stopped.LastUnreportedError);
     return Lines;
 }
 
 std::vector<std::string> ClosedLines(const TLogOutcome& Outcome, uint32_t LatestTimestamp) {
     std::vector<std::string> Lines;
     if (Outcome.Failure && !Outcome.FailureReported)
-        Lines.push_back(LogWriteFailedLine(*Outcome.Failure, Outcome.LastTimestampInFile,
-                                           Outcome.FileName));
+        Lines.push_back(
+            LogWriteFailedLine(*Outcome.Failure, Outcome.LastTimestampInFile, Outcome.FileName));
     if (Outcome.Abandoned)
         Lines.push_back("Gave up writing " + Outcome.FileName + ": " +
                         Count(Outcome.RowsDropped, "queued row was", "queued rows were") +
@@ -112,6 +111,10 @@ std::string LogWriteFailedLine(const TErrorInfo& Error, std::optional<uint32_t> 
     return "Log write failed " + When + ": " + Reason(Error) + " (" + FileName + ").";
 }
 
+std::string LogFailureDetail(const TErrorInfo& Error, const std::string& FileName) {
+    return Reason(Error) + " (" + FileName + ").";
+}
+
 std::string SilentDeviceLine(std::optional<uint32_t> LastTimestamp, uint32_t Status) {
     const std::string Since = LastTimestamp ? Micros(*LastTimestamp) : std::string("the start");
     return "No data from the device since " + Since + " (error " + std::to_string(Status) + ").";
@@ -129,6 +132,22 @@ std::string SkippedScanLine(double Ticks) {
 std::string BacklogText(const TLogBacklog& Backlog, const std::string& FileName) {
     return "Still writing " + Count(Backlog.Rows, "row", "rows") + " (" +
            std::to_string(Backlog.Bytes) + " bytes) to " + FileName + "\u2026";
+}
+
+std::string HungCallLine(const char* Function, const std::tm& CalledAt, double SecondsAgo,
+                         const std::optional<TLogOutcome>& Outcome, uint64_t RowsInFile) {
+    char When[32];
+    std::snprintf(When, sizeof When, "%.2d:%.2d:%.2d (%.1f s ago)", CalledAt.tm_hour,
+                  CalledAt.tm_min, CalledAt.tm_sec, SecondsAgo);
+    std::string Line = "The device library's " + std::string(Function) +
+                       " has not returned since " + When + "; the program ends";
+    if (Outcome && !Outcome->FileName.empty()) {
+        Line += ", its log closed with " + Count(RowsInFile, "row", "rows") + " in " +
+                Outcome->FileName;
+        if (Outcome->RowsLost > 0)
+            Line += " (" + Count(Outcome->RowsLost, "row was", "rows were") + " not saved)";
+    }
+    return Line + ".";
 }
 
 std::string TimestampText(uint32_t Timestamp) {

@@ -6,13 +6,14 @@
 #include "Acquisition.h"
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
-std::string StartingLine();  // "Starting…"
-std::string StartedLine();   // "Started."
-std::string StoppingLine();  // "Stopping…"
+std::string StartingLine(); // "Starting…"
+std::string StartedLine();  // "Started."
+std::string StoppingLine(); // "Stopping…"
 // "Error n from ADC_SetConfig." or, for the ring start, "Error n from ADC_FullStartRing."
 std::string StartFailureLine(const TStartResult& Started);
 
@@ -32,6 +33,9 @@ std::string LoggedLine(uint32_t Timestamp);
 // "Log write failed after 13162000µs: No space left on device (Log 20261215_045204.csv)."
 std::string LogWriteFailedLine(const TErrorInfo& Error, std::optional<uint32_t> LastTimestamp,
                                const std::string& FileName);
+// What a failed log write means, for a box beside the window: "No space left on device
+// (Log 20261215_045204.csv)."
+std::string LogFailureDetail(const TErrorInfo& Error, const std::string& FileName);
 // "No data from the device since 13818000µs (error 5)."
 std::string SilentDeviceLine(std::optional<uint32_t> LastTimestamp, uint32_t Status);
 // "Data again from 14102000µs."
@@ -40,6 +44,12 @@ std::string DataAgainLine(uint32_t Timestamp);
 std::string SkippedScanLine(double Ticks);
 // What is still to be written while a stopped run's log is being closed.
 std::string BacklogText(const TLogBacklog& Backlog, const std::string& FileName);
+
+// A program ending because a device library call did not return (see THangWatch): the call, the
+// local time it was made and how long ago, and what became of the log (Outcome, complete; none
+// when the run kept no log).
+std::string HungCallLine(const char* Function, const std::tm& CalledAt, double SecondsAgo,
+                         const std::optional<TLogOutcome>& Outcome, uint64_t RowsInFile);
 
 // The three texts of the live reading: "Timestamp: 1500000µs", "ADC 0: 1.500V", "ADC 1: -0.250V".
 std::string TimestampText(uint32_t Timestamp);

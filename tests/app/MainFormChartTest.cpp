@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -411,6 +412,68 @@ TEST_F(MainFormChartSignal, PauseFreezesThePictureWhileTheLogGoesOn) {
     Form->StartButton->click();
     EXPECT_TRUE(Form->ChartPane->Trace().Empty());
     Form->StopButton->click();
+}
+
+TEST_F(MainFormChart, TheLegendShowsTheReadoutsReadingAfterEveryRead) {
+    Open();
+    Form->NoLogRadio->setChecked(true);
+    Form->StartButton->click();
+    Form->ReadTime->stop(); // the test reads by hand, faster than the chart draws frames
+    const TChartView& View = *Form->ChartPane->View;
+    const auto Legend = [&](int Channel) {
+        return QStringLiteral("ADC %1: ").arg(Channel) + View.Renderer().LegendText(Channel);
+    };
+    const auto Read = [&](double Ticks, double Volts0, double Volts1) {
+        Library.Reads.push_back({0, {Scan(Ticks - 1000, 0, 0), Scan(Ticks, Volts0, Volts1)}});
+        Form->ReadTimeTimer();
+        QApplication::processEvents(); // the labels are set by the posted event
+    };
+    struct TStep {
+        double Volts0, Volts1;
+        bool Comma;
+    };
+    const TStep Steps[] = {
+        {-3.373, 1.25, false}, {-2.655, 9.999, false}, {0.0005, -10, true}, {7.5, -0.001, true}};
+    double Ticks = 1000;
+    for (const TStep& Step : Steps) {
+        Form->SystemLocale = [Comma = Step.Comma] {
+            return Comma ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
+        };
+        Read(Ticks += 1000, Step.Volts0, Step.Volts1);
+        SCOPED_TRACE(Form->ADCLabel0->text().toStdString());
+        EXPECT_EQ(Legend(0).toStdString(), Form->ADCLabel0->text().toStdString());
+        EXPECT_EQ(Legend(1).toStdString(), Form->ADCLabel1->text().toStdString());
+    }
+    // The legend's repaints draw no frames of their own: the traces keep to their frame rate.
+    QElapsedTimer Clock;
+    Clock.start();
+    const uint64_t FramesBefore = View.Frames();
+    for (int I = 0; I < 20; ++I)
+        Read(Ticks += 1000, I, -I);
+    EXPECT_EQ(Legend(0), Form->ADCLabel0->text());
+    EXPECT_LE(View.Frames() - FramesBefore,
+              2 + static_cast<uint64_t>(Clock.elapsed() * TChartRenderer::FramesPerSecond / 1000));
+
+    // Paused, the legend keeps the frozen picture's values; un-paused, it shows the reading.
+    const QString Frozen = Legend(0);
+    Form->ChartPane->PauseButton->click();
+    Read(Ticks += 1000, 4.25, 4.5);
+    EXPECT_EQ(Legend(0), Frozen);
+    EXPECT_NE(Form->ADCLabel0->text(), Frozen);
+    Form->ChartPane->PauseButton->click();
+    EXPECT_EQ(Legend(0), Form->ADCLabel0->text());
+    EXPECT_EQ(Legend(1), Form->ADCLabel1->text());
+
+    // A new run starts with an empty legend, until its first reading.
+    Form->StopButton->click();
+    Form->StartButton->click();
+    Form->ReadTime->stop();
+    EXPECT_TRUE(View.Renderer().LegendText(0).isEmpty());
+    EXPECT_TRUE(View.Renderer().LegendText(1).isEmpty());
+    Read(1000, 1, 2);
+    EXPECT_EQ(Legend(1), Form->ADCLabel1->text());
+    Form->StopButton->click();
+    EXPECT_TRUE(Reports.empty());
 }
 
 TEST_F(MainFormChartSignal, TheScaleSpansTheRangesOrFitsTheData) {

@@ -150,7 +150,9 @@ TEST_F(MainFormRun, ASilentDeviceIsToldAndTheReadingShownAsStale) {
     Form->StartButton->click();
     const QString Silent = QString::fromUtf8("No data from the device since 1µs (error 5).");
     ASSERT_TRUE(QTest::qWaitFor([&] { return MemoLines(*Form).contains(Silent); }, 5000));
-    const auto Ink = [&] { return Form->Readout->palette().color(QPalette::Active, QPalette::WindowText); };
+    const auto Ink = [&] {
+        return Form->Readout->palette().color(QPalette::Active, QPalette::WindowText);
+    };
     EXPECT_TRUE(Form->Readout->property("stale").toBool());
     EXPECT_EQ(Ink(), Form->palette().color(QPalette::Disabled, QPalette::WindowText));
     ReadAll();

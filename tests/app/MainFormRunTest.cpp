@@ -1,7 +1,8 @@
 // Whole runs through the window: Start, the ticks, the display and Stop, against the scripted
 // device library, and one real-time run on the built-in simulated device.
 
-#include "DecimalSeparator.h"
+#include "LocaleSeparator.h"
+#include "LogThread.h"
 #include "RunFixture.h"
 #include "SimulatedDevice.h"
 
@@ -149,6 +150,23 @@ TEST_F(MainFormRun, FileThatCannotBeCreatedIsReportedBeforeAnyDeviceCall) {
     ExpectIdle();
 }
 
+// The given name is the log another run is writing (a recorder, another window): replacing it
+// would cut that run's rows off under its writer, so Start refuses and says why.
+TEST_F(MainFormRun, ALogAnotherRunIsWritingIsNotReplaced) {
+    const QString Path = LogTo("busy.csv");
+    TLogThread Other(QFile::encodeName(Path).toStdString());
+    Other.Add(Header + "1,2,3\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Other.TextsWritten() == 1; }, 5000));
+    Form->StartButton->click();
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Text,
+              QStringLiteral("Cannot create file ") + Path + ": another run is writing it.");
+    EXPECT_EQ(Memo(), Lines({"Starting…"}));
+    EXPECT_TRUE(Library.Calls.empty());
+    ExpectIdle();
+    EXPECT_EQ(ReadFile(Path), Header + "1,2,3\r\n");
+}
+
 struct TStopCase {
     const char* Name;
     uint32_t EndStatus;
@@ -292,6 +310,8 @@ TEST_F(MainFormRun, WriterErrorShowsAnOwnerlessNonModalBoxAndTheRunGoesOn) {
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0]->windowTitle(), "EWriteError");
     EXPECT_EQ(Boxes[0]->text(), "Stream write error");
+    // Which file, and why: the box may outlive the window's message list.
+    EXPECT_EQ(Boxes[0]->informativeText(), "No space left on device (/dev/full).");
     EXPECT_EQ(Boxes[0]->icon(), QMessageBox::Warning);
     EXPECT_EQ(Boxes[0]->parentWidget(), nullptr);
     EXPECT_EQ(Boxes[0]->windowModality(), Qt::NonModal);

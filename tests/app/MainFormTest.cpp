@@ -1,3 +1,5 @@
+#include "ChartPane.h"
+#include "ChartView.h"
 #include "FormFixture.h"
 #include "RadioGroup.h"
 
@@ -9,11 +11,16 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <set>
 
@@ -269,6 +276,106 @@ TEST_F(MainForm, ThisNameShowsOnlyItsButton) {
     EXPECT_LE(Form->GivenNameRadio->width(), 20);
     EXPECT_EQ(Form->GivenNameRadio->text(), "This Name");
     EXPECT_EQ(Form->GivenNameEdit->x(), Form->GivenNameRadio->geometry().right() + 1);
+}
+
+// Where a radio button's indicator and caption text are, in its group's coordinates.
+struct TRadioParts {
+    QRectF Indicator, Text;
+};
+
+TRadioParts PartsOf(const QRadioButton& Button) {
+    QStyleOptionButton Option;
+    Option.initFrom(&Button);
+    Option.text = Button.text();
+    const QStyle* Style = Button.style();
+    const QRect Indicator =
+        Style->subElementRect(QStyle::SE_RadioButtonIndicator, &Option, &Button);
+    const QRect Contents = Style->subElementRect(QStyle::SE_RadioButtonContents, &Option, &Button);
+    const qreal Advance = QFontMetricsF(Button.font()).horizontalAdvance(Button.text());
+    return {
+        QRectF(Indicator.translated(Button.pos())),
+        QRectF(Contents.x() + Button.x(), Contents.y() + Button.y(), Advance, Contents.height())};
+}
+
+// The smallest size the window takes, with the chart beside the controls, still shows whole what
+// it holds. Also run at twice the scale, in a child process (MainFormScaled).
+TEST_F(MainForm, AtItsSmallestSizeEverythingShowsWhole) {
+    const qreal Scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                            ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                            : 1.0;
+    EXPECT_EQ(Form->devicePixelRatioF(), Scale);
+    ASSERT_TRUE(Form->ChartPane->isVisible());
+    Form->resize(1, 1);
+    QApplication::processEvents();
+    ASSERT_EQ(Form->size(), Form->minimumSize());
+    EXPECT_EQ(Form->ClientRect().width(), 216);
+
+    // Two whole lines of messages, the last ones appended, with no need to scroll.
+    Form->LogMemo->appendPlainText(QStringLiteral("Starting…"));
+    Form->LogMemo->appendPlainText(QStringLiteral("Started."));
+    QApplication::processEvents();
+    EXPECT_EQ(Form->LogMemo->document()->lineCount(), 2);
+    EXPECT_EQ(Form->LogMemo->verticalScrollBar()->maximum(), 0);
+    QTextCursor End(Form->LogMemo->document());
+    End.movePosition(QTextCursor::End);
+    EXPECT_LE(Form->LogMemo->cursorRect(End).bottom(), Form->LogMemo->viewport()->height() - 1);
+
+    // The legend, its widest values included, within the chart: the swatches, names and values
+    // take no less than their texts' advances.
+    TChartView& View = *Form->ChartPane->View;
+    Form->ChartPane->ShowLatest(-10, -10);
+    View.Frame();
+    QApplication::processEvents();
+    const TChartRenderer& Renderer = View.Renderer();
+    const QRect Legend = Renderer.LegendExtent();
+    EXPECT_TRUE(View.rect().contains(Legend))
+        << Legend.right() << " beyond " << View.rect().right();
+    EXPECT_TRUE(Form->rect().contains(QRect(View.mapTo(Form.get(), QPoint(0, 0)), View.size())));
+    const QFontMetricsF Metrics(View.font());
+    qreal Texts = 0;
+    for (int Channel = 0; Channel < 2; ++Channel) {
+        EXPECT_EQ(Renderer.LegendText(Channel), QStringLiteral("-10.000V"));
+        Texts += Metrics.horizontalAdvance(QLatin1String(TChartRenderer::ChannelNames[Channel])) +
+                 Metrics.horizontalAdvance(Renderer.LegendText(Channel));
+    }
+    EXPECT_GE(Legend.width(), Texts + 2 * 14);
+
+    // Each range caption ends clear of the button of the column to its right (by a pixel at
+    // least, where the circle's edge is drawn), and the last column's within the group.
+    for (TRadioGroup* Group : {Form->AD0RangeRadios, Form->AD1RangeRadios}) {
+        for (int I = 0; I < Group->Count(); ++I) {
+            const QRadioButton& Button = *Group->Button(I);
+            SCOPED_TRACE(Button.text().toStdString());
+            const QRectF Text = PartsOf(Button).Text;
+            std::optional<QRectF> Next;
+            for (int J = 0; J < Group->Count(); ++J) {
+                const QRadioButton& Other = *Group->Button(J);
+                if (Other.y() == Button.y() && Other.x() > Button.x() &&
+                    (!Next || Other.x() < Next->x()))
+                    Next = PartsOf(Other).Indicator;
+            }
+            if (Next)
+                EXPECT_LE(Text.right() + 1, Next->left());
+            else
+                EXPECT_LE(Text.right(), Group->contentsRect().right() + 1);
+            EXPECT_GE(Text.left(), PartsOf(Button).Indicator.right());
+        }
+    }
+}
+
+TEST(MainFormScaled, AtTwiceTheScaleEverythingShowsWholeToo) {
+    QProcess Child;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    Child.setProcessEnvironment(Environment);
+    Child.setProcessChannelMode(QProcess::MergedChannels);
+    Child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MainForm.AtItsSmallestSizeEverythingShowsWhole")});
+    ASSERT_TRUE(Child.waitForFinished(60000));
+    const QString Output = QString::fromLocal8Bit(Child.readAll());
+    EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
+    EXPECT_TRUE(Output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << Output.toStdString();
 }
 
 } // namespace

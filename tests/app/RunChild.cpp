@@ -6,29 +6,43 @@
 //
 //   run_child LOGFILE CALLLOG
 //
+// With RUN_CHILD_HANG_READ_AFTER=MS in the environment, a read made MS milliseconds or more after
+// the acquisition started never returns (it writes "hang" first), as a driver that lost its
+// device might.
+//
+// With RUN_CHILD_QUIT_AFTER=MS, the window's Quit is triggered MS milliseconds after the start,
+// as Ctrl+Q would.
+//
 // When the event loop ends, the message list goes to standard output after the "started" line.
-// Exit status: whatever the program's event loop returns, or Qt's own when it ends the process.
+// Exit status: as the real program's, from its event loop and its runs, or Qt's own when it ends
+// the process.
 
 #include "ErrorReport.h"
 #include "MainForm.h"
-#include "SignalPipe.h"
 #include "SignalWatch.h"
 #include "SimulatedDevice.h"
+#include "WriteSignals.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 int GCallLog = -1;
 const TVordaxLibrary* GSimulated = nullptr;
+std::chrono::steady_clock::time_point GStarted;
 
 void Record(const std::string& Line) {
     const std::string Text = Line + "\n";
@@ -55,10 +69,18 @@ uint32_t SetConfig(uint32_t Index, uint8_t* Config, uint32_t* Size) {
 }
 uint32_t RingStart(uint32_t Index, uint32_t Size, uint32_t Packets) {
     Record("start");
+    GStarted = std::chrono::steady_clock::now();
     return GSimulated->ADC_BulkContinuousRingStart(Index, Size, Packets);
 }
 uint32_t ReadData(uint32_t Index, uint8_t* Config, uint32_t* Count, TScanRecord* Scans,
                   double Timeout) {
+    if (const char* After = std::getenv("RUN_CHILD_HANG_READ_AFTER");
+        After && std::chrono::steady_clock::now() - GStarted >=
+                     std::chrono::milliseconds(std::atol(After))) {
+        Record("hang");
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     const uint32_t Status = GSimulated->ADC_ReadData(Index, Config, Count, Scans, Timeout);
     if (Status == 0 && *Count > 0)
         Record("read " + std::to_string(*Count));
@@ -93,13 +115,19 @@ int main(int argc, char* argv[]) {
     TMainForm Form(Recording, Report);
     Form.SystemLocale = [] { return QLocale::c(); };
     const TSignalWatch Signals([&Form](int) { Form.CloseFromOutside(); });
+    Form.WatchStopRequests(Signals.Handle());
     Form.show();
     Form.GivenNameEdit->setText(QString::fromLocal8Bit(argv[1]));
     Form.GivenNameRadio->setChecked(true);
     Form.StartButton->click();
+    if (const char* After = std::getenv("RUN_CHILD_QUIT_AFTER"))
+        QTimer::singleShot(std::atoi(After), &Form, [&Form] {
+            Form.findChild<QAction*>(QStringLiteral("QuitAction"))->trigger();
+        });
     std::printf("started\n");
     std::fflush(stdout);
-    const int Status = Application.exec();
+    const int Loop = Application.exec();
+    const int Status = Loop != 0 ? Loop : static_cast<int>(Form.ExitStatus());
     std::printf("%s\n", Form.LogMemo->toPlainText().toUtf8().constData());
     return Status;
 }

@@ -19,7 +19,7 @@
 #include "ChartPane.h"
 #include "ChartView.h"
 #include "CsvFormat.h"
-#include "DecimalSeparator.h"
+#include "LocaleSeparator.h"
 #include "ErrorReport.h"
 #include "MainForm.h"
 #include "SimulatedDevice.h"

@@ -190,6 +190,39 @@ TEST(LogStreamSharing, RefusedOpenLeavesTheFileAloneAndCloseLiftsTheRefusal) {
     EXPECT_EQ(ReadFile(Name), "");
 }
 
+// Emptying a file that another writer of this program holds open would cut that run's rows off
+// under it, whatever its sharing allows: refused, with the reason in the message. Opens that
+// empty nothing, and opens beside readers only, go on as the sharing says.
+TEST(LogStreamSharing, NoOpenEmptiesAFileAnotherWriterHolds) {
+    struct Case {
+        uint16_t First, Second;
+        TOutcome Outcome;
+    };
+    const Case Cases[] = {
+        {0x3042, 0x3042, TOutcome::CreateError}, // a second run's log on the same name
+        {0x3041, 0x3072, TOutcome::CreateError}, // a write-only writer counts as well
+        {0x3042, 0x2042, TOutcome::Opens},       // open always empties nothing
+        {0x3042, 0x0040, TOutcome::Opens},       // a reader
+        {0x0040, 0x3042, TOutcome::Opens},       // beside a reader the file may be replaced
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "0x" << C.First << " then 0x" << C.Second);
+        TScratchDir Dir;
+        const std::string Name = Dir.File("run.csv");
+        WriteFile(Name, "rows\r\n");
+        TLogStream First(Name, C.First & 0x0FFF); // opened as it stands
+        try {
+            TLogStream Second(Name, C.Second);
+            EXPECT_EQ(C.Outcome, TOutcome::Opens);
+        } catch (const EFCreateError& E) {
+            EXPECT_EQ(C.Outcome, TOutcome::CreateError);
+            EXPECT_EQ(E.Message(), "Cannot create file " + Name + ": another run is writing it");
+        }
+        const bool Emptied = C.Outcome == TOutcome::Opens && (C.Second & 0x3000) == 0x3000;
+        EXPECT_EQ(ReadFile(Name), Emptied ? "" : "rows\r\n");
+    }
+}
+
 TEST(LogStreamSharing, AppliesAcrossProcesses) {
     TScratchDir Dir;
     const std::string Name = Dir.File("shared.csv");
@@ -287,6 +320,9 @@ int WriteError(TLogStream& Stream, const std::string& Text) {
 }
 
 TEST(LogStream, WriteStringOnAFileIsOneWriteCall) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer probes memory with write() calls of its own on this thread";
+#endif
     if (WriteCalls() < 0)
         GTEST_SKIP() << "the kernel does not count write() calls per thread";
     const std::string Texts[] = {"", "0;1,5;-2\r\n", std::string(1 << 20, '\xB1')};
@@ -332,7 +368,7 @@ TEST(LogStream, OnlyItsOwnChannelsBecomeNonBlocking) {
         int Ends[2];
         ASSERT_EQ(pipe2(Ends, O_CLOEXEC | (WasNonBlocking ? O_NONBLOCK : 0)), 0);
         {
-            TLogStream Stream(TAdoptDescriptor{}, dup(Ends[1]), "");
+            TLogStream Stream(TAdoptDescriptor{}, Ends[1], "");
             EXPECT_EQ(NonBlocking(Ends[1]), WasNonBlocking);
             EXPECT_EQ(Stream.FileName(), "");
             Stream.WriteString("row\r\n");
@@ -381,6 +417,7 @@ TEST(LogStream, WriteStringWaitsForRoomOnANonBlockingPipe) {
     });
     {
         TLogStream Stream(TAdoptDescriptor{}, Ends[1], "pipe");
+        close(Ends[1]); // the stream writes to a duplicate of its own
         Stream.WriteString(Text);
     }
     Reader.join();

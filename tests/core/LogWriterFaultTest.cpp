@@ -259,6 +259,7 @@ TEST(LogWriterFaults, PipeWithoutReaderIsAWriteError) {
     close(Ends[0]);
     TLogThread Writer(std::make_unique<TLogStream>(TAdoptDescriptor{}, Ends[1], "standard output"),
                       [](const TErrorInfo&) {});
+    close(Ends[1]); // the writer has a duplicate of its own
     Writer.Add("\"\xB5s\",\"A/D 0\",\"A/D 1\"\r\n");
     ASSERT_TRUE(Writer.WaitUntilEnded(10s));
     const std::optional<TLogFailure> Failure = Writer.Failure();

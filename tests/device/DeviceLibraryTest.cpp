@@ -146,8 +146,14 @@ TEST(DeviceLibrary, ALibraryAskedForByPathLoadsOrRaises) {
             "The device library /nonexistent/dir/libVORDAX.so cannot be loaded (",
             ").",
         },
-        // A bare name is a file in the current folder, never one the loader finds elsewhere.
-        {"libc.so.6", "The device library ./libc.so.6 cannot be loaded (", ")."},
+        // A bare name is a file in the current folder, never one the loader finds elsewhere;
+        // the message names it as it was given.
+        {"libc.so.6", "The device library libc.so.6 cannot be loaded (./libc.so.6: ", ")."},
+        // Named as given, not as the loader knows the file (/lib/... for /usr/lib/...).
+        {"/usr/lib/x86_64-linux-gnu/libm.so.6",
+         "The device library /usr/lib/x86_64-linux-gnu/libm.so.6 lacks the functions "
+         "VORDAX_CloseDevice, GetDevices, ",
+         " and ADC_BulkContinuousEnd."},
         {Garbage, "The device library " + Garbage + " cannot be loaded (", ")."},
         {INCOMPLETE_LIBRARY_PATH,
          std::string("The device library ") + INCOMPLETE_LIBRARY_PATH +

@@ -4,14 +4,23 @@
 // When QUESTROVIA_TEST_CALL_LOG names a file, it also writes down what it is asked and what it
 // delivers, one line per call:
 //   clear / config R0 R1 / start / read N (only reads that delivered scans) / end STATUS IOSTATUS
-// The recorder loads it with --library, so a test can tell every scan the device handed over from
-// outside the process, whatever way the process ends.
+// With QUESTROVIA_TEST_NUMBERS set it also writes "numbers P R" at each discovery: 0.1 as snprintf
+// prints it and "0.5" as strtod reads it, so a test can tell the locale a library sees inside the
+// program. The recorder loads it with --library, so a test can tell every scan the device handed
+// over from outside the process, whatever way the process ends.
+//
+// When QUESTROVIA_TEST_HANG is FUNCTION:MS, a call to that function (ADC_ReadData or
+// ADC_BulkContinuousEnd) made MS milliseconds or more after the acquisition started never
+// returns, as a driver that lost its device might; it writes "hang FUNCTION" first.
 
 #include "SimulatedDevice.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
@@ -30,6 +39,25 @@ void Note(const std::string& Line) {
     [[maybe_unused]] const ssize_t Written = write(Fd, Text.data(), Text.size());
 }
 
+std::chrono::steady_clock::time_point GStarted;
+
+// Never returns when the test asked this function to hang by now.
+void HangIfAsked(const std::string& Function) {
+    const char* Setting = std::getenv("QUESTROVIA_TEST_HANG");
+    if (!Setting)
+        return;
+    const std::string Text = Setting;
+    const size_t Colon = Text.find(':');
+    if (Colon == std::string::npos || Text.substr(0, Colon) != Function)
+        return;
+    const auto After = std::chrono::milliseconds(std::atol(Text.c_str() + Colon + 1));
+    if (std::chrono::steady_clock::now() - GStarted < After)
+        return;
+    Note("hang " + Function);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 } // namespace
 
 EXPORTED uint32_t VORDAX_CloseDevice(uint32_t DeviceIndex) {
@@ -37,6 +65,13 @@ EXPORTED uint32_t VORDAX_CloseDevice(uint32_t DeviceIndex) {
 }
 
 EXPORTED uint32_t GetDevices(void) {
+    // What a library that prints and reads numbers with the C library sees of the process's
+    // locale: "numbers 0.1 0.5" where it is the "C" one.
+    if (std::getenv("QUESTROVIA_TEST_NUMBERS")) {
+        char Printed[32];
+        std::snprintf(Printed, sizeof Printed, "%.1f", 0.1);
+        Note(std::string("numbers ") + Printed + " " + std::to_string(std::strtod("0.5", nullptr)));
+    }
     return SimulatedLibrary().GetDevices();
 }
 
@@ -59,11 +94,13 @@ EXPORTED uint32_t ADC_SetConfig(uint32_t DeviceIndex, uint8_t* Config, uint32_t*
 EXPORTED uint32_t ADC_BulkContinuousRingStart(uint32_t DeviceIndex, uint32_t RingBufferSize,
                                               uint32_t PacketCount) {
     Note("start");
+    GStarted = std::chrono::steady_clock::now();
     return SimulatedLibrary().ADC_BulkContinuousRingStart(DeviceIndex, RingBufferSize, PacketCount);
 }
 
 EXPORTED uint32_t ADC_ReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount,
                                TScanRecord* Scans, double Timeout) {
+    HangIfAsked("ADC_ReadData");
     const uint32_t Status =
         SimulatedLibrary().ADC_ReadData(DeviceIndex, Config, ScanCount, Scans, Timeout);
     if (Status == 0 && *ScanCount > 0)
@@ -72,6 +109,7 @@ EXPORTED uint32_t ADC_ReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* 
 }
 
 EXPORTED uint32_t ADC_BulkContinuousEnd(uint32_t DeviceIndex, uint32_t* IOStatus) {
+    HangIfAsked("ADC_BulkContinuousEnd");
     const uint32_t Status = SimulatedLibrary().ADC_BulkContinuousEnd(DeviceIndex, IOStatus);
     Note("end " + std::to_string(Status) + " " + std::to_string(*IOStatus));
     return Status;

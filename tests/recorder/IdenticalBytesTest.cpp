@@ -3,7 +3,7 @@
 // bytes differ between locales and what a run must survive: a failed read, an empty one, a scan
 // whose time stamp cannot be converted, a full read of 42, a time stamp that wraps.
 
-#include "DecimalSeparator.h"
+#include "LocaleSeparator.h"
 #include "RecorderMain.h"
 #include "RunFixture.h"
 #include "SimulatedDevice.h"
@@ -94,7 +94,9 @@ TEST_P(IdenticalBytes, WindowAndRecorderWriteTheSameFile) {
     EXPECT_EQ(RecorderMain({"questrovia-record", "-n", std::to_string(GoodScans), "--range0",
                             "\u00B15V", "--range1", "0-1V", "-o", RecorderLog.toStdString()},
                            Context),
-              0);
+              5); // the script's failed read and skipped scans: a recording that lacks scans
+    // The window's status for the same outcome is the same.
+    EXPECT_EQ(Form->ExitStatus(), TExitStatus::ScansMissing);
     std::string Printed(4096, '\0');
     Printed.resize(
         size_t(std::max<ssize_t>(0, pread(Messages, Printed.data(), Printed.size(), 0))));

@@ -68,7 +68,8 @@ const std::string Bad = "questrovia-record: ";
 const std::string Ranges =
     ": use 0-10V, \u00B110V (or +-10V), 0-5V, \u00B15V, 0-2V, \u00B12V, 0-1V, \u00B11V or a "
     "code 0 to 7";
-const std::string Durations = ": use seconds (90 or 90s), minutes (15m) or hours (2h), more than 0";
+const std::string Durations =
+    ": use seconds (90 or 90s), minutes (15m), hours (2h) or days (1d), more than 0";
 const std::string Starting = "Starting\u2026";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,6 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--duration=-1m"},
                      2,
                      Bad + "bad duration '-1m' for --duration" + Durations},
+        TCommandCase{"DurationTooLong",
+                     {"-t", "2600000h"},
+                     2,
+                     Bad + "bad duration '2600000h' for -t: too long: at most 2500000h (about "
+                           "285 years)"},
+        TCommandCase{"DurationTooFine",
+                     {"-t", "1.9999999999"},
+                     2,
+                     Bad + "bad duration '1.9999999999' for -t: too many decimals: at most 9, "
+                           "down to the nanosecond"},
         // Scan counts.
         TCommandCase{"ScansZero",
                      {"-n", "0"},
@@ -190,6 +201,7 @@ TEST(ParseDuration, ReadsSecondsMinutesAndHours) {
         {"1e3", {}},
         {"0.0000000001", {}},
         {"2500000h", 2500000h},
+        {"2d", 48h},
         {"2600000h", {}},
         {"99999999999999999999", {}},
     };

@@ -59,7 +59,8 @@ uint64_t RowsIn(const std::string& Log) {
 class TRecorder {
   public:
     TRecorder(const fs::path& Dir, const std::vector<std::string>& Args, int Output = -1,
-              const std::vector<std::string>& Environment = {}) {
+              const std::vector<std::string>& Environment = {},
+              const std::vector<int>& IgnoredSignals = {}) {
         int Errors[2];
         if (pipe2(Errors, O_CLOEXEC) != 0)
             return;
@@ -72,6 +73,9 @@ class TRecorder {
             dup2(Errors[1], STDERR_FILENO);
             for (const std::string& Setting : Environment)
                 putenv(const_cast<char*>(Setting.c_str()));
+            // As nohup, or a shell starting a job in the background, leaves them.
+            for (const int Signal : IgnoredSignals)
+                std::signal(Signal, SIG_IGN);
             std::vector<char*> Argv{const_cast<char*>(RECORDER_PATH)};
             for (const std::string& Arg : Args)
                 Argv.push_back(const_cast<char*>(Arg.c_str()));
@@ -219,6 +223,136 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecorderSignal,
                                            TSignalCase{"SIGTERM", SIGTERM},
                                            TSignalCase{"SIGHUP", SIGHUP}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A signal the recorder was started with ignored (nohup, a job in the background of a script)
+// stays ignored, as with every Unix tool; the others still stop it cleanly.
+TEST_P(RecorderSignal, IgnoredAtTheStartStaysIgnored) {
+    TRecorder Recorder(FDir, {"-o", "run.csv", "-q"}, -1, {}, {GetParam().Signal});
+    ASSERT_TRUE(Recorder.WaitForLine("Started.")) << Recorder.Messages();
+    std::this_thread::sleep_for(200ms);
+    Recorder.Signal(GetParam().Signal);
+    EXPECT_EQ(Recorder.Wait(1500ms), std::nullopt) << "stopped by an ignored signal";
+    Recorder.Signal(GetParam().Signal == SIGTERM ? SIGINT : SIGTERM);
+    ASSERT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
+    const std::string Log = ReadFile(FDir / "run.csv");
+    EXPECT_GE(RowsIn(Log), 1500u);
+    EXPECT_TRUE(Log == SimulatedLog(RowsIn(Log))) << "not consecutive scans from the first";
+}
+
+// A second recorder told to replace the log that a first one is writing: it is refused before it
+// touches the device, and the first run's file keeps every row.
+TEST_F(RecorderProcess, ASecondRunCannotReplaceARunningLog) {
+    TRecorder First(FDir, {"-t", "3", "-o", "same.csv", "-q"});
+    ASSERT_TRUE(First.WaitForLine("Started.")) << First.Messages();
+    std::this_thread::sleep_for(500ms);
+    const fs::path Calls = FDir / "calls.log";
+    TRecorder Second(FDir,
+                     {"--library", LOGGING_LIBRARY_PATH, "-n", "10", "-o", "same.csv", "--force"},
+                     -1, {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string()});
+    EXPECT_EQ(Second.Wait(10s), 3) << Second.Messages();
+    EXPECT_TRUE(Second.Messages().ends_with(
+        "questrovia-record: Cannot create file same.csv: another run is writing it\n"))
+        << Second.Messages();
+    EXPECT_FALSE(fs::exists(Calls)) << "the second run reached the device: " << ReadFile(Calls);
+    EXPECT_EQ(First.Wait(10s), 0) << First.Messages();
+    const std::string Log = ReadFile(FDir / "same.csv");
+    EXPECT_GE(RowsIn(Log), 2900u);
+    EXPECT_TRUE(Log == SimulatedLog(RowsIn(Log))) << "the first run's log lost rows";
+}
+
+// Every scan a call log says the device delivered, and whether a function hung.
+struct TCallLog {
+    uint64_t Delivered = 0;
+    std::vector<std::string> Hung;
+};
+
+TCallLog ReadCallLog(const fs::path& Path) {
+    std::istringstream Lines(ReadFile(Path));
+    TCallLog Log;
+    for (std::string Line; std::getline(Lines, Line);) {
+        if (Line.starts_with("read "))
+            Log.Delivered += std::stoull(Line.substr(5));
+        else if (Line.starts_with("hang "))
+            Log.Hung.push_back(Line.substr(5));
+    }
+    return Log;
+}
+
+struct THangCase {
+    const char* Name;
+    const char* Hang; // QUESTROVIA_TEST_HANG
+    std::vector<std::string> Args;
+    bool Signal;        // a SIGINT half a second after the hang begins
+    uint64_t Scans = 0; // -n, when given: the rows the file must hold
+};
+
+class RecorderHang : public RecorderProcess, public ::testing::WithParamInterface<THangCase> {};
+
+// A device library call that never returns once the recorder is to stop (a signal, the end of
+// -t or -n): five seconds after that call began, the recorder hands every row it read to the
+// writer, closes the file, says which call hung and exits with status 6, never killed by a signal
+// and never losing a delivered scan.
+TEST_P(RecorderHang, EndsWithTheLogSavedAndStatusSix) {
+    const fs::path Calls = FDir / "calls.log";
+    std::vector<std::string> Args = {"--library", LOGGING_LIBRARY_PATH, "-o", "run.csv", "-q"};
+    Args.insert(Args.end(), GetParam().Args.begin(), GetParam().Args.end());
+    TRecorder Recorder(FDir, Args, -1,
+                       {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string(),
+                        std::string("QUESTROVIA_TEST_HANG=") + GetParam().Hang});
+    ASSERT_TRUE(Recorder.WaitForLine("Started.")) << Recorder.Messages();
+    while (ReadCallLog(Calls).Hung.empty())
+        std::this_thread::sleep_for(10ms);
+    const auto HungAt = std::chrono::steady_clock::now();
+    if (GetParam().Signal) {
+        std::this_thread::sleep_for(500ms);
+        Recorder.Signal(SIGINT);
+        Recorder.Signal(SIGINT); // a second one changes nothing about a held thread
+    }
+    ASSERT_EQ(Recorder.Wait(15s), 6) << Recorder.Messages();
+    const auto Took = std::chrono::steady_clock::now() - HungAt;
+    EXPECT_GE(Took, 4500ms);
+    EXPECT_LT(Took, 7s);
+
+    const TCallLog Log = ReadCallLog(Calls);
+    const std::string Hang = GetParam().Hang;
+    const std::string Function = Hang.substr(0, Hang.find(':'));
+    EXPECT_EQ(Log.Hung, std::vector<std::string>{Function});
+    EXPECT_GE(Log.Delivered, 400u);
+    // With -n the last read may bring more than the run takes.
+    const uint64_t Rows = GetParam().Scans ? GetParam().Scans : Log.Delivered;
+    EXPECT_TRUE(ReadFile(FDir / "run.csv") == SimulatedLog(Rows))
+        << "the file is not every delivered scan, in order, whole: " << Log.Delivered;
+    const std::string Expected =
+        "questrovia-record: The device library's " + Function + " has not returned since ";
+    EXPECT_NE(Recorder.Messages().find(Expected), std::string::npos) << Recorder.Messages();
+    EXPECT_TRUE(Recorder.Messages().ends_with(", its log closed with " + std::to_string(Rows) +
+                                              " rows in run.csv.\n"))
+        << Recorder.Messages();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, RecorderHang,
+    ::testing::Values(
+        THangCase{"ReadThenSignal", "ADC_ReadData:1000", {}, true},
+        THangCase{"ReadBeforeTheDuration", "ADC_ReadData:1000", {"-t", "2"}, false},
+        THangCase{"EndAfterTheScanLimit", "ADC_BulkContinuousEnd:0", {"-n", "500"}, false, 500}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A device library found along the search path is named by its clean path, not as the loader
+// pieced it together from the search path ("sub/../lib").
+TEST_F(RecorderProcess, AFoundLibraryIsNamedByItsCleanPath) {
+    fs::create_directories(FDir / "lib");
+    fs::create_directories(FDir / "sub");
+    fs::create_symlink(INCOMPLETE_LIBRARY_PATH, FDir / "lib" / "libVORDAX.so");
+    TRecorder Recorder(FDir, {"-n", "1", "--no-log", "-q"}, -1,
+                       {"LD_LIBRARY_PATH=" + (FDir / "sub" / ".." / "lib").string()});
+    EXPECT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
+    EXPECT_TRUE(Recorder.Messages().starts_with(
+        "The device library " + (FDir / "lib" / "libVORDAX.so").string() +
+        " lacks the functions ADC_ReadData and ADC_BulkContinuousEnd; the built-in simulated "
+        "device serves instead.\n"))
+        << Recorder.Messages();
+}
 
 // `questrovia-record -o - | head -n 5`: head takes the header and four rows and leaves; the
 // recorder notices at its next write, stops as for a signal, says nothing about the closed output

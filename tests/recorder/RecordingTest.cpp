@@ -18,9 +18,10 @@ std::vector<std::string> Lines(std::initializer_list<std::string> Texts) {
 }
 
 TEST_F(RecorderTest, ExactlyTheScansAskedForReachTheFileAndEverythingIsSaid) {
-    // 42 scans a read: the limit of 100 falls inside the third.
+    // 42 scans a read: the limit of 100 falls inside the third. A failed read makes it a
+    // recording that may lack scans: status 5.
     Library.Reads = {Scans(1, 42), {5, {}}, Scans(43, 42), Scans(85, 42), Scans(127, 42)};
-    EXPECT_EQ(Run({"-n", "100", "-o", "run.csv", "--range1", "0-5V"}), 0);
+    EXPECT_EQ(Run({"-n", "100", "-o", "run.csv", "--range1", "0-5V"}), 5);
     EXPECT_EQ(ReadFile("run.csv"), Header + RowsOf(1, 100));
     EXPECT_EQ(MessageLines(), Lines({"Starting\u2026", "Started.", "Stopping\u2026", "Stopped.",
                                      "1 read failed, with error 5.", "Logged to 100\u00B5s.",
@@ -92,6 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "questrovia-record: Cannot create file missing/run.csv: No such file or "
                   "directory",
                   false},
+        TFileCase{"FolderNotForced",
+                  {"-n", "2", "-o", "sub"},
+                  3,
+                  "earlier",
+                  "questrovia-record: Cannot create file sub: Is a directory",
+                  false},
         TFileCase{"Folder",
                   {"-n", "2", "-o", "sub", "--force"},
                   3,
@@ -151,7 +158,8 @@ TEST_F(RecorderTest, ADurationEndsARunWhoseDeviceSendsNothing) {
     for (int I = 0; I < 100; ++I)
         Library.Reads.push_back({5, {}});
     const auto Began = std::chrono::steady_clock::now();
-    EXPECT_EQ(Run({"-t", "0.2", "--no-log"}), 0);
+    // Not one scan: a recording that lacks them, not a good one.
+    EXPECT_EQ(Run({"-t", "0.2", "--no-log"}), 5);
     const auto Took = std::chrono::steady_clock::now() - Began;
     EXPECT_GE(Took, 200ms);
     EXPECT_LT(Took, 2s);

@@ -3,7 +3,6 @@
 // converted. Each case checks the file and the lines the user is told.
 
 #include "Acquisition.h"
-
 #include "CsvFormat.h"
 #include "RunMessages.h"
 #include "ScriptedLibrary.h"
@@ -114,8 +113,10 @@ TEST_F(RunFault, AFullDiskIsReportedAtOnceAndStopCountsTheRowsTheFileLacks) {
     // The next read tells the user, once, with the file, the reason and what the file holds.
     const TTickResult Told = Acquisition.Tick('.');
     EXPECT_TRUE(Told.Read);
-    EXPECT_EQ(Told.Lines, (std::vector<std::string>{"Log write failed after 3\u00B5s: No space left "
-                                                     "on device (" + Path + ")."}));
+    EXPECT_EQ(Told.Lines,
+              (std::vector<std::string>{"Log write failed after 3\u00B5s: No space left "
+                                        "on device (" +
+                                        Path + ")."}));
     EXPECT_TRUE(Acquisition.Tick('.').Lines.empty());
     EXPECT_EQ(Acquisition.LastReading.Timestamp, 10u);
 
@@ -182,6 +183,7 @@ TEST_P(ReaderLeaves, EndsTheLogQuietlyOnlyWhereTheReaderMayLeave) {
     Options.ReaderMayLeave = GetParam().ReaderMayLeave;
     FLibrary.Reads = {Scans(1, 2), Scans(3, 3), Scans(6, 1)};
     Acquisition.Start(Options, std::make_unique<TLogStream>(TAdoptDescriptor{}, Pipe[1], "pipe"));
+    close(Pipe[1]); // the log writes to a duplicate of its own
 
     EXPECT_TRUE(Acquisition.Tick('.').Lines.empty());
     const std::string Wanted = Header + "1,0.001,-1\r\n2,0.002,-2\r\n";
@@ -214,12 +216,11 @@ TEST_P(ReaderLeaves, EndsTheLogQuietlyOnlyWhereTheReaderMayLeave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderLeaves,
-    ::testing::Values(
-        TReaderLeavesCase{"MayLeave", true, {}, {"Logged to 2\u00B5s."}},
-        TReaderLeavesCase{"MustStay",
-                          false,
-                          {"Log write failed after 2\u00B5s: Broken pipe (pipe)."},
-                          {"Logged to 2\u00B5s; 4 rows were not saved."}}),
+    ::testing::Values(TReaderLeavesCase{"MayLeave", true, {}, {"Logged to 2\u00B5s."}},
+                      TReaderLeavesCase{"MustStay",
+                                        false,
+                                        {"Log write failed after 2\u00B5s: Broken pipe (pipe)."},
+                                        {"Logged to 2\u00B5s; 4 rows were not saved."}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The real thing: a process whose files may not grow beyond a limit, as a quota or a full disk
@@ -314,9 +315,8 @@ TEST_F(RunFault, AStalledFileKeepsStopFromWaitingAndCanBeAbandoned) {
     const TLogBacklog Backlog = Acquisition.Backlog();
     EXPECT_GT(Backlog.Rows, 0u);
     EXPECT_GT(Backlog.Bytes, Backlog.Rows);
-    EXPECT_EQ(BacklogText(Backlog, Path).rfind("Still writing " + std::to_string(Backlog.Rows) +
-                                                   " rows (",
-                                               0),
+    EXPECT_EQ(BacklogText(Backlog, Path)
+                  .rfind("Still writing " + std::to_string(Backlog.Rows) + " rows (", 0),
               0u);
 
     Acquisition.AbandonLog();
@@ -331,8 +331,8 @@ TEST_F(RunFault, AStalledFileKeepsStopFromWaitingAndCanBeAbandoned) {
     EXPECT_EQ(ClosedLines(Outcome, Acquisition.LastReading.Timestamp),
               (std::vector<std::string>{
                   "Gave up writing " + Path + ": " + Lost + " queued rows were dropped.",
-                  "Logged to " + std::to_string(*Outcome.LastTimestampInFile) + "\u00B5s; " +
-                      Lost + " rows were not saved."}));
+                  "Logged to " + std::to_string(*Outcome.LastTimestampInFile) + "\u00B5s; " + Lost +
+                      " rows were not saved."}));
     EXPECT_EQ(*Outcome.LastTimestampInFile + Outcome.RowsLost, 42 * Ticks);
 
     // Idle again: the next run starts.
@@ -357,8 +357,8 @@ TEST_F(RunFault, AnInvalidTimeStampCostsOneScanAndIsToldOnce) {
     const TTickResult First = Acquisition.Tick('.');
     EXPECT_TRUE(First.Read);
     EXPECT_EQ(First.Lines, (std::vector<std::string>{"A scan was left out: its time stamp NAN "
-                                                      "cannot be converted (Invalid floating "
-                                                      "point operation)."}));
+                                                     "cannot be converted (Invalid floating "
+                                                     "point operation)."}));
     ASSERT_EQ(First.Scans.size(), 2u);
     EXPECT_EQ(First.Scans[1].Ticks, 128);
     EXPECT_EQ(Acquisition.LastReading.Timestamp, 4u);
@@ -371,9 +371,9 @@ TEST_F(RunFault, AnInvalidTimeStampCostsOneScanAndIsToldOnce) {
     const TStopResult Stopped = Acquisition.Stop();
     ASSERT_TRUE(Acquisition.WaitLogClosed(5s));
     EXPECT_EQ(Stopped.SkippedScans, 4u);
-    EXPECT_EQ(EndLines(Stopped),
-              (std::vector<std::string>{"Stopped.",
-                                        "4 scans with an invalid time stamp were skipped."}));
+    EXPECT_EQ(
+        EndLines(Stopped),
+        (std::vector<std::string>{"Stopped.", "4 scans with an invalid time stamp were skipped."}));
     EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n4,5,6\r\n5,7,8\r\n6,9,10\r\n");
     EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
               (std::vector<std::string>{"Logged to 6\u00B5s."}));

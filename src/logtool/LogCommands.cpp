@@ -1,0 +1,323 @@
+#include "LogCommands.h"
+
+#include "Exceptions.h"
+#include "LogStream.h"
+#include "NumberText.h"
+#include "ReadProgress.h"
+#include "SystemError.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const char* const ChannelNames[2] = {"A/D 0", "A/D 1"};
+
+// What messages call a FILE argument.
+std::string Shown(const std::string& Name) {
+    return Name == "-" ? "standard input" : Name;
+}
+
+std::string Plural(uint64_t Count, const std::string& One, const std::string& Many) {
+    return std::to_string(Count) + " " + (Count == 1 ? One : Many);
+}
+
+// "1.234 s, @1234000": where a time is, from the first row and as the file prints it.
+std::string Place(int64_t Time, int64_t FirstTime) {
+    return Seconds(Time - FirstTime) + " (" + Stamp(Time) + ")";
+}
+
+TLogToolStatus Worse(TLogToolStatus A, TLogToolStatus B) {
+    return static_cast<int>(A) > static_cast<int>(B) ? A : B;
+}
+
+// One log's check: its report on standard output; whether it is clean.
+TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
+                        const TLogToolIO& IO) {
+    std::unique_ptr<TLogFile> Log;
+    try {
+        Log = ReadLog(Name, Options, IO);
+    } catch (const Exception& Error) {
+        Say(IO, Error.Message());
+        return TLogToolStatus::Unreadable;
+    }
+    const TLogSummary Summary = Log->Summary();
+    std::string Report = Shown(Name) + ": " + FormName(Summary.Form) + ", " +
+                         Plural(Summary.Rows, "row", "rows") + "\n";
+    if (Summary.Rows > 0)
+        Report += "  time: " + Stamp(Summary.FirstTime) + " to " + Stamp(Summary.LastTime) + ", " +
+                  Seconds(Summary.LastTime - Summary.FirstTime) + "; usual step " +
+                  (Summary.Step > 0 ? std::to_string(Summary.Step) + " µs" : "unknown") + "\n";
+    uint64_t Gaps = 0;
+    uint64_t Backwards = 0;
+    for (const TBreak& Break : Log->Breaks()) {
+        const std::string At =
+            "line " + std::to_string(Break.Line) + ", " + Seconds(Break.Before - Summary.FirstTime);
+        switch (Break.Kind) {
+        case TBreakKind::Gap:
+            ++Gaps;
+            Report += "  gap at " + At + ": " + Stamp(Break.Before) + " to " + Stamp(Break.After) +
+                      ", " + Seconds(Break.After - Break.Before) + ", " +
+                      Plural(Break.MissingScans, "scan", "scans") + " missing\n";
+            break;
+        case TBreakKind::Backwards:
+            ++Backwards;
+            Report += "  time goes backwards at " + At + ": " + Stamp(Break.Before) + " to " +
+                      Stamp(Break.After) + ", by " + Seconds(Break.Before - Break.After) + "\n";
+            break;
+        case TBreakKind::Wrap:
+            Report += "  wrap of the 32-bit time stamp at " + At + ": " + Stamp(Break.Before) +
+                      " to " + Stamp(Break.After) + " (not a fault)\n";
+            break;
+        }
+    }
+    if (Summary.BadLines > 0) {
+        Report += "  bad lines: " + std::to_string(Summary.BadLines);
+        const std::vector<TBadLine> First = Log->FirstBadLines();
+        for (size_t I = 0; I < First.size(); ++I)
+            Report += (I == 0 ? "; line " : ", line ") + std::to_string(First[I].Line) + " (" +
+                      FaultText(First[I].Fault) + ")";
+        if (First.size() < Summary.BadLines)
+            Report += ", ...";
+        Report += "\n";
+    }
+    if (Summary.PartialBytes > 0)
+        Report += "  partial last line: " + Plural(Summary.PartialBytes, "byte", "bytes") +
+                  " without a line end\n";
+    std::vector<std::string> Problems;
+    if (Gaps > 0)
+        Problems.push_back(Plural(Gaps, "gap", "gaps"));
+    if (Backwards > 0)
+        Problems.push_back(Plural(Backwards, "step backwards", "steps backwards"));
+    if (Summary.BadLines > 0)
+        Problems.push_back(Plural(Summary.BadLines, "bad line", "bad lines"));
+    if (Summary.PartialBytes > 0)
+        Problems.push_back("a partial last line");
+    if (Problems.empty()) {
+        Report += "  clean\n";
+    } else {
+        Report += "  problems: ";
+        for (size_t I = 0; I < Problems.size(); ++I)
+            Report += (I > 0 ? ", " : "") + Problems[I];
+        Report += "\n";
+    }
+    IO.Out(Report);
+    return Problems.empty() ? TLogToolStatus::Done : TLogToolStatus::Problems;
+}
+
+std::string Padded(const std::string& Text, size_t Width) {
+    return Text.size() >= Width ? Text : std::string(Width - Text.size(), ' ') + Text;
+}
+
+void PrintStats(const std::string& Name, const TSpanStats& Stats, const TLogSummary& Summary,
+                const TLogToolIO& IO) {
+    std::string Report = Name + ": " + Plural(Stats.Rows.Count(), "row", "rows");
+    if (Stats.Rows.Count() > 0)
+        Report += " (" + std::to_string(Stats.Rows.First + 1) + " to " +
+                  std::to_string(Stats.Rows.Last) + " of " + std::to_string(Summary.Rows) + "), " +
+                  Place(Stats.FirstTime, Summary.FirstTime) + " to " +
+                  Place(Stats.LastTime, Summary.FirstTime);
+    Report += "\n";
+    const std::vector<std::string> Heads = {"channel", "count", "min", "max",
+                                            "mean",    "rms",   "std", "p2p"};
+    std::vector<std::vector<std::string>> Table = {Heads};
+    for (int C = 0; C < 2; ++C) {
+        const TChannelStats& S = Stats.Channels[C];
+        Table.push_back({ChannelNames[C], std::to_string(S.Count), Number(S.Min), Number(S.Max),
+                         Number(S.Mean), Number(S.Rms), Number(S.Std), Number(S.PeakToPeak)});
+    }
+    std::vector<size_t> Widths(Heads.size(), 0);
+    for (const auto& Row : Table)
+        for (size_t I = 0; I < Row.size(); ++I)
+            Widths[I] = std::max(Widths[I], Row[I].size());
+    for (const auto& Row : Table) {
+        std::string Line = Row[0] + std::string(Widths[0] - Row[0].size(), ' ');
+        for (size_t I = 1; I < Row.size(); ++I)
+            Line += "  " + Padded(Row[I], Widths[I]);
+        Report += Line + "\n";
+    }
+    IO.Out(Report);
+}
+
+void PrintJson(const TSpanStats& Stats, const TLogToolIO& IO) {
+    nlohmann::ordered_json Json;
+    Json["rows"] = Stats.Rows.Count();
+    if (Stats.Rows.Count() > 0) {
+        Json["first_us"] = Stats.FirstTime;
+        Json["last_us"] = Stats.LastTime;
+    } else {
+        Json["first_us"] = nullptr;
+        Json["last_us"] = nullptr;
+    }
+    Json["channels"] = nlohmann::ordered_json::array();
+    for (int C = 0; C < 2; ++C) {
+        const TChannelStats& S = Stats.Channels[C];
+        // NaN and infinities have no JSON form: null, as nlohmann writes them.
+        Json["channels"].push_back({{"name", ChannelNames[C]},
+                                    {"count", S.Count},
+                                    {"min", S.Min},
+                                    {"max", S.Max},
+                                    {"mean", S.Mean},
+                                    {"rms", S.Rms},
+                                    {"std", S.Std},
+                                    {"p2p", S.PeakToPeak}});
+    }
+    IO.Out(Json.dump(2) + "\n");
+}
+
+} // namespace
+
+std::unique_ptr<TLogFile> ReadLog(const std::string& Name, const TLogToolOptions& Options,
+                                  const TLogToolIO& IO) {
+    const bool Visible = Options.Progress == TProgressMode::Always ||
+                         (Options.Progress == TProgressMode::Auto && IO.ErrIsTerminal);
+    TReadProgress Progress(Shown(Name), Visible, IO.ProgressDelay, IO.Err);
+    TLoadOptions Load = IO.Load;
+    Load.OnProgress = [&Progress](const TLoadProgress& Now) { Progress.Update(Now); };
+    std::unique_ptr<TLogFile> Log;
+    if (Name == "-")
+        Log = std::make_unique<TLogFile>(IO.StandardInput(), Load);
+    else
+        Log = std::make_unique<TLogFile>(Name, Load);
+    Log->Load();
+    return Log;
+}
+
+TSelection SelectRows(const TLogFile& Log, const TLogToolOptions& Options) {
+    TSelection Selection;
+    const TLogSummary Summary = Log.Summary();
+    if (!Options.From && !Options.To) {
+        Selection.Rows = {0, Summary.Rows};
+        return Selection;
+    }
+    if (Summary.Rows == 0) {
+        Selection.Error = Log.Name() + " has no rows to choose from";
+        return Selection;
+    }
+    // The log ends one usual step after its last row began.
+    const int64_t End =
+        Summary.LastTime + static_cast<int64_t>(std::max<uint64_t>(Summary.Step, 1));
+    const int64_t From =
+        Options.From ? ResolveTime(*Options.From, Summary.FirstTime) : Summary.FirstTime;
+    const int64_t To = Options.To ? ResolveTime(*Options.To, Summary.FirstTime) : End;
+    const auto Beyond = [&](const std::string& Option, const std::string& Typed) {
+        return Option + " " + Typed + " is past the end of " + Log.Name() + ", which ends at " +
+               Place(End, Summary.FirstTime);
+    };
+    if (From >= End)
+        Selection.Error = Beyond("--from", Options.FromText);
+    else if (To > End)
+        Selection.Error = Beyond("--to", Options.ToText);
+    else if (To <= From)
+        Selection.Error = "--to " + (Options.To ? Options.ToText : std::string("(the end)")) +
+                          " is not after --from " + Options.FromText + ": " +
+                          Place(To, Summary.FirstTime) + " against " +
+                          Place(From, Summary.FirstTime);
+    else
+        Selection.Rows = Log.RowsIn(From, To);
+    return Selection;
+}
+
+TLogToolStatus CheckLogs(const TLogToolOptions& Options, const TLogToolIO& IO) {
+    TLogToolStatus Status = TLogToolStatus::Done;
+    for (const std::string& Name : Options.Files)
+        Status = Worse(Status, CheckLog(Name, Options, IO));
+    return Status;
+}
+
+namespace {
+
+// The log of stats and cut, read, and the rows its --from and --to select; or what went wrong,
+// said, and the status for it.
+struct TSelectedLog {
+    std::unique_ptr<TLogFile> Log;
+    TRowRange Rows;
+    TLogToolStatus Failure = TLogToolStatus::Done;
+};
+
+TSelectedLog ReadSelection(const TLogToolOptions& Options, const TLogToolIO& IO) {
+    TSelectedLog Selected;
+    try {
+        Selected.Log = ReadLog(Options.Files[0], Options, IO);
+    } catch (const Exception& Error) {
+        Say(IO, Error.Message());
+        Selected.Failure = TLogToolStatus::Unreadable;
+        return Selected;
+    }
+    const TSelection Selection = SelectRows(*Selected.Log, Options);
+    if (!Selection.Error.empty()) {
+        Say(IO, Selection.Error);
+        Selected.Failure = TLogToolStatus::Usage;
+    }
+    Selected.Rows = Selection.Rows;
+    return Selected;
+}
+
+} // namespace
+
+TLogToolStatus ShowStats(const TLogToolOptions& Options, const TLogToolIO& IO) {
+    const TSelectedLog Selected = ReadSelection(Options, IO);
+    if (Selected.Failure != TLogToolStatus::Done)
+        return Selected.Failure;
+    const TLogFile* const Log = Selected.Log.get();
+    const TSpanStats Stats = Log->Stats(Selected.Rows);
+    if (Options.Json)
+        PrintJson(Stats, IO);
+    else
+        PrintStats(Shown(Options.Files[0]), Stats, Log->Summary(), IO);
+    return TLogToolStatus::Done;
+}
+
+TLogToolStatus CutLog(const TLogToolOptions& Options, const TLogToolIO& IO) {
+    const std::string& Name = Options.Files[0];
+    const std::string& Output = *Options.Output;
+    const bool ToStandardOutput = Output == "-";
+    if (!ToStandardOutput) {
+        std::error_code Error;
+        if (std::filesystem::equivalent(Name, Output, Error)) {
+            Say(IO, Output + " is the input file: cut never writes over its input");
+            return TLogToolStatus::Unreadable;
+        }
+        if (!Options.Force && std::filesystem::exists(Output, Error)) {
+            Say(IO, Output + " exists: use --force to replace it");
+            return TLogToolStatus::Unreadable;
+        }
+    }
+    const TSelectedLog Selected = ReadSelection(Options, IO);
+    if (Selected.Failure != TLogToolStatus::Done)
+        return Selected.Failure;
+    TLogFile* const Log = Selected.Log.get();
+    const TRowRange& Rows = Selected.Rows;
+    try {
+        const TByteRange Bytes = Log->RowBytes(Rows);
+        if (ToStandardOutput) {
+            IO.Out(Log->HeaderBytes());
+            Log->CopyBytes(Bytes, IO.Out);
+        } else {
+            // Written only, others may read; a new file unless --force lets it replace one.
+            const uint16_t Mode = Options.Force ? 0x3021 : 0x1021;
+            TLogStream Stream(Output, Mode);
+            Stream.WriteString(Log->HeaderBytes());
+            Log->CopyBytes(Bytes, [&Stream](std::string_view Block) {
+                Stream.WriteString(std::string(Block));
+            });
+        }
+        if (Options.Progress != TProgressMode::Never && !ToStandardOutput) {
+            std::string Line = Plural(Rows.Count(), "row", "rows");
+            if (Rows.Count() > 0) {
+                const TLogSummary Summary = Log->Summary();
+                Line += ", " + Place(Log->RowAt(Rows.First).Time, Summary.FirstTime) + " to " +
+                        Place(Log->RowAt(Rows.Last - 1).Time, Summary.FirstTime);
+            }
+            IO.Err(Line + ", written to " + Output + ".\n");
+        }
+    } catch (const Exception& Error) {
+        std::string Text = Error.Message();
+        if (Error.SystemError() != 0 && dynamic_cast<const EStreamError*>(&Error))
+            Text += ": " + SystemErrorText(Error.SystemError());
+        Say(IO, Text);
+        return TLogToolStatus::Unreadable;
+    }
+    return TLogToolStatus::Done;
+}

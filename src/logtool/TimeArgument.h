@@ -1,0 +1,22 @@
+#pragma once
+
+// The times that --from and --to take: seconds from the first row on the unwrapped device clock
+// ("90", "1.5", "90s", "2m30s", "1h", "1h2m3.5s"), so that a gap counts as the time it lasted,
+// or a raw time stamp in µs as the file prints it ("@1484000").
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct TTimeArgument {
+    bool Raw = false;
+    uint64_t Microseconds = 0; // from the first row, or the raw time stamp
+};
+
+// Nothing for anything else; fractions to the µs at most.
+std::optional<TTimeArgument> ParseTimeArgument(std::string_view Text);
+
+// The unwrapped time that Argument means in a log whose rows run from FirstTime to LastTime:
+// a raw time stamp is the first time at or after FirstTime that has it as its low 32 bits.
+int64_t ResolveTime(const TTimeArgument& Argument, int64_t FirstTime);

@@ -1,0 +1,22 @@
+#pragma once
+
+// The process's standard output and standard error as a terminal program uses them: whether one
+// is a terminal, how wide that is, and writing the program's UTF-8 text to it whole. A Windows
+// console gets the text as UTF-16, so that "µs" and "±" show as such whatever its code page;
+// files and pipes get the bytes as they are on both systems.
+
+#include <string_view>
+
+// Descriptor numbers, as the C runtime has them on both systems.
+inline constexpr int StandardOutput = 1;
+inline constexpr int StandardError = 2;
+
+bool IsTerminal(int Descriptor) noexcept;
+// Its width in characters, or 0 when that cannot be told.
+int TerminalColumns(int Descriptor) noexcept;
+// Makes the C library pass the stream's bytes unchanged (0 input, 1 output, 2 error): on
+// Windows a text-mode stream turns "\n" into "\r\n" and stops at a 0x1A byte. Nothing to do on
+// POSIX.
+void SetBinaryMode(int Descriptor) noexcept;
+// Writes every byte unless the descriptor refuses (a closed terminal, say), which is ignored.
+void WriteAll(int Descriptor, std::string_view Bytes) noexcept;

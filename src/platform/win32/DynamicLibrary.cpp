@@ -1,0 +1,128 @@
+#include "DynamicLibrary.h"
+
+#include "Win32Text.h"
+
+#include <string>
+#include <utility>
+#include <windows.h>
+
+namespace {
+
+std::string MessageOf(DWORD Code) {
+    wchar_t* Text = nullptr;
+    const DWORD Length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Text), 0, nullptr);
+    std::wstring Message = Length > 0 ? std::wstring(Text, Length) : std::wstring();
+    LocalFree(Text);
+    while (!Message.empty() && (Message.back() == L'\n' || Message.back() == L'\r' ||
+                                Message.back() == L' ' || Message.back() == L'.'))
+        Message.pop_back();
+    if (Message.empty())
+        return "error " + std::to_string(Code);
+    return Utf8FromWide(Message) + " (error " + std::to_string(Code) + ")";
+}
+
+bool HasFolder(const std::string& Name) {
+    return Name.find_first_of("/\\:") != std::string::npos;
+}
+
+} // namespace
+
+std::string SharedLibraryFileName(const std::string& Stem) {
+    return Stem + ".dll";
+}
+
+TDynamicLibrary::~TDynamicLibrary() {
+    Close();
+}
+
+TDynamicLibrary::TDynamicLibrary(TDynamicLibrary&& Other) noexcept
+    : FHandle(std::exchange(Other.FHandle, nullptr)), FError(std::move(Other.FError)),
+      FNotFound(Other.FNotFound) {}
+
+TDynamicLibrary& TDynamicLibrary::operator=(TDynamicLibrary&& Other) noexcept {
+    if (this != &Other) {
+        Close();
+        FHandle = std::exchange(Other.FHandle, nullptr);
+        FError = std::move(Other.FError);
+        FNotFound = Other.FNotFound;
+    }
+    return *this;
+}
+
+void TDynamicLibrary::Close() noexcept {
+    if (FHandle)
+        FreeLibrary(static_cast<HMODULE>(FHandle));
+    FHandle = nullptr;
+}
+
+bool TDynamicLibrary::Open(const std::string& NameOrPath) {
+    Close();
+    FError.clear();
+    FNotFound = false;
+    const std::wstring Wide = WideFrom1252(NameOrPath);
+    HMODULE Module = nullptr;
+    // No box from the system about a library that cannot be loaded: the program says it itself.
+    const UINT OldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    if (HasFolder(NameOrPath)) {
+        // That file and no other; its own dependencies are looked for beside it first.
+        Module =
+            LoadLibraryExW(Wide.c_str(), nullptr,
+                           LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        if (!Module && GetLastError() == ERROR_INVALID_PARAMETER)
+            Module = LoadLibraryExW(Wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    } else {
+        Module = LoadLibraryExW(Wide.c_str(), nullptr,
+                                LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const DWORD First = Module ? ERROR_SUCCESS : GetLastError();
+        if (!Module && (First == ERROR_MOD_NOT_FOUND || First == ERROR_INVALID_PARAMETER)) {
+            // The rest of the system's search, without the current folder in it.
+            SetDllDirectoryW(L"");
+            Module = LoadLibraryExW(Wide.c_str(), nullptr, 0);
+        }
+    }
+    const DWORD Code = Module ? ERROR_SUCCESS : GetLastError();
+    SetErrorMode(OldMode);
+    FHandle = Module;
+    if (Module)
+        return true;
+    FNotFound = Code == ERROR_MOD_NOT_FOUND && !HasFolder(NameOrPath);
+    if (Code == ERROR_MOD_NOT_FOUND && HasFolder(NameOrPath) &&
+        GetFileAttributesW(Wide.c_str()) == INVALID_FILE_ATTRIBUTES)
+        FNotFound = true;
+    FError = NameOrPath + ": " + MessageOf(Code);
+    return false;
+}
+
+std::string TDynamicLibrary::LoadedPath() const {
+    if (!FHandle)
+        return {};
+    std::wstring Path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD Length =
+            GetModuleFileNameW(static_cast<HMODULE>(FHandle), Path.data(), DWORD(Path.size()));
+        if (Length == 0)
+            return {};
+        if (Length < Path.size()) {
+            Path.resize(Length);
+            return Windows1252FromWide(Path);
+        }
+        Path.resize(Path.size() * 2);
+    }
+}
+
+void* TDynamicLibrary::Function(const char* Name, unsigned ArgumentBytes) const {
+    if (!FHandle)
+        return nullptr;
+    const HMODULE Module = static_cast<HMODULE>(FHandle);
+    if (FARPROC Plain = GetProcAddress(Module, Name))
+        return reinterpret_cast<void*>(Plain);
+    // The stdcall decorations of 32-bit libraries: "_Name@N" from a compiler's own exports,
+    // "Name@N" from a module-definition file that dropped the underscore.
+    const std::string Suffix = "@" + std::to_string(ArgumentBytes);
+    for (const std::string& Decorated : {"_" + std::string(Name) + Suffix, Name + Suffix})
+        if (FARPROC Found = GetProcAddress(Module, Decorated.c_str()))
+            return reinterpret_cast<void*>(Found);
+    return nullptr;
+}

@@ -1,0 +1,64 @@
+#include "Terminal.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+HANDLE HandleOf(int Descriptor) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
+}
+
+bool IsConsole(HANDLE Handle) {
+    DWORD Mode;
+    return Handle != INVALID_HANDLE_VALUE && GetConsoleMode(Handle, &Mode) != 0;
+}
+
+} // namespace
+
+bool IsTerminal(int Descriptor) noexcept {
+    return IsConsole(HandleOf(Descriptor));
+}
+
+int TerminalColumns(int Descriptor) noexcept {
+    CONSOLE_SCREEN_BUFFER_INFO Info;
+    if (!GetConsoleScreenBufferInfo(HandleOf(Descriptor), &Info))
+        return 0;
+    return Info.srWindow.Right - Info.srWindow.Left + 1;
+}
+
+void SetBinaryMode(int Descriptor) noexcept {
+    _setmode(Descriptor, _O_BINARY);
+}
+
+void WriteAll(int Descriptor, std::string_view Bytes) noexcept {
+    const HANDLE Handle = HandleOf(Descriptor);
+    if (Handle == INVALID_HANDLE_VALUE || Bytes.empty())
+        return;
+    try {
+        if (IsConsole(Handle)) {
+            const int Length =
+                MultiByteToWideChar(CP_UTF8, 0, Bytes.data(), int(Bytes.size()), nullptr, 0);
+            std::wstring Wide(size_t(Length), L'\0');
+            MultiByteToWideChar(CP_UTF8, 0, Bytes.data(), int(Bytes.size()), Wide.data(), Length);
+            DWORD Written = 0;
+            for (size_t Done = 0; Done < Wide.size(); Done += Written)
+                if (!WriteConsoleW(Handle, Wide.data() + Done, DWORD(Wide.size() - Done), &Written,
+                                   nullptr) ||
+                    Written == 0)
+                    return;
+            return;
+        }
+    } catch (...) {
+        return; // no memory for the wide text: nothing sensible to print it with either
+    }
+    // Straight to the handle: the C runtime's text mode would turn every \n into \r\n.
+    DWORD Written = 0;
+    for (size_t Done = 0; Done < Bytes.size(); Done += Written)
+        if (!WriteFile(Handle, Bytes.data() + Done, DWORD(Bytes.size() - Done), &Written,
+                       nullptr) ||
+            Written == 0)
+            return;
+}

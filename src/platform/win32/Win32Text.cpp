@@ -1,0 +1,41 @@
+#include "Win32Text.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr UINT Windows1252 = 1252;
+
+std::wstring Widen(UINT CodePage, const std::string& Text) {
+    if (Text.empty())
+        return {};
+    const int Length = MultiByteToWideChar(CodePage, 0, Text.data(), int(Text.size()), nullptr, 0);
+    std::wstring Wide(size_t(Length), L'\0');
+    MultiByteToWideChar(CodePage, 0, Text.data(), int(Text.size()), Wide.data(), Length);
+    return Wide;
+}
+
+std::string Narrow(UINT CodePage, const std::wstring& Text) {
+    if (Text.empty())
+        return {};
+    const int Length = WideCharToMultiByte(CodePage, 0, Text.data(), int(Text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string Narrowed(size_t(Length), '\0');
+    WideCharToMultiByte(CodePage, 0, Text.data(), int(Text.size()), Narrowed.data(), Length,
+                        nullptr, nullptr);
+    return Narrowed;
+}
+
+} // namespace
+
+std::wstring WideFrom1252(const std::string& Text) {
+    return Widen(Windows1252, Text);
+}
+
+std::string Windows1252FromWide(const std::wstring& Text) {
+    return Narrow(Windows1252, Text);
+}
+
+std::string Utf8FromWide(const std::wstring& Text) {
+    return Narrow(CP_UTF8, Text);
+}

@@ -1,0 +1,5 @@
+#include "WriteSignals.h"
+
+void IgnoreWriteSignals() {}
+
+void BlockWriteSignalsOnThisThread() noexcept {}

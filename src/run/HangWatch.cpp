@@ -1,0 +1,112 @@
+#include "HangWatch.h"
+
+#include <vector>
+
+namespace {
+
+// How often a stopping program's library calls are looked at: a hung call is caught this much
+// after the limit at the latest.
+constexpr std::chrono::milliseconds LookEvery{100};
+
+} // namespace
+
+THangWatch::THangWatch(TLibraryCalls& Calls, TRescue Rescue, std::optional<TWaitHandle> Requests)
+    : FCalls(Calls), FRescue(std::move(Rescue)), FRequests(Requests) {
+    FThread = std::thread(&THangWatch::Run, this);
+}
+
+THangWatch::~THangWatch() {
+    {
+        std::lock_guard Lock(FMutex);
+        FQuit = true;
+    }
+    FWake.Set();
+    FThread.join();
+}
+
+void THangWatch::StopRequested() noexcept {
+    {
+        std::lock_guard Lock(FMutex);
+        FRequested = true;
+    }
+    FWake.Set();
+}
+
+void THangWatch::StopDueAt(TClock::time_point Deadline) noexcept {
+    {
+        std::lock_guard Lock(FMutex);
+        FDeadline = Deadline;
+    }
+    FWake.Set();
+}
+
+void THangWatch::WatchRequests(TWaitHandle Requests) noexcept {
+    {
+        std::lock_guard Lock(FMutex);
+        FRequests = Requests;
+    }
+    FWake.Set();
+}
+
+bool THangWatch::Due(TClock::time_point Now) const {
+    return FRequested || (FDeadline && Now >= *FDeadline);
+}
+
+void THangWatch::Run() noexcept {
+    try {
+        TWaiter Waiter;
+        for (;;) {
+            std::vector<TWaitHandle> Handles{FWake.Handle()};
+            std::optional<TClock::time_point> Until;
+            {
+                std::lock_guard Lock(FMutex);
+                if (FQuit)
+                    return;
+                if (Due(TClock::now())) {
+                    Until = TClock::now() + LookEvery;
+                } else {
+                    // Until the stop is asked for, nothing to look at: the thread sleeps. The
+                    // requests' handle stays ready until the program's thread takes them, so it
+                    // is only waited on before a stop is due.
+                    Until = FDeadline;
+                    if (FRequests)
+                        Handles.push_back(*FRequests);
+                }
+            }
+            const int Ready = Waiter.WaitForAny(Handles, Until);
+            if (Ready == 0) {
+                FWake.Reset();
+            } else if (Ready == 1) {
+                std::lock_guard Lock(FMutex);
+                FRequested = true;
+            }
+            bool Watching;
+            {
+                std::lock_guard Lock(FMutex);
+                if (FQuit)
+                    return;
+                Watching = Due(TClock::now());
+            }
+            if (Watching && RescueIfHung())
+                return;
+        }
+    } catch (...) {
+        // Without its waits the watch cannot watch; the program goes on as it would without it.
+    }
+}
+
+bool THangWatch::RescueIfHung() {
+    const std::optional<TLibraryCalls::TInside> Inside = FCalls.Inside();
+    if (!Inside || TClock::now() - Inside->Since < Limit)
+        return false;
+    std::unique_lock Held = FCalls.Hold();
+    // Looked at again under the hold: the call may have returned meanwhile.
+    const std::optional<TLibraryCalls::TInside> Hung = FCalls.Inside(Held);
+    if (!Hung || TClock::now() - Hung->Since < Limit)
+        return false;
+    FRescue(*Hung);
+    // A rescue ends the process; should one return all the same, the program's thread stays
+    // held, since what it would come back to has been wound up.
+    Held.release();
+    return true;
+}

@@ -1,0 +1,103 @@
+// The reader on a log that questrovia-record is writing at that moment: opened as soon as the file
+// has its header and refreshed over and over while the recorder runs. The recorder must not
+// notice (it ends as always, its file whole, every scan in it), and at each refresh the reader
+// must hold exactly the file's first rows, up to a line end of the finished file.
+
+#include "LogFile.h"
+#include "ScratchDir.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef RECORDER_PATH
+#error "RECORDER_PATH must name the questrovia-record program"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TSnapshot {
+    uint64_t BytesRead;
+    std::vector<TPoint> Points;
+};
+
+TEST(RecorderFollow, ReadingALogWhileTheRecorderWritesItDisturbsNothing) {
+    TScratchDir Dir;
+    const std::string Path = Dir.File("Log.csv");
+    const std::string Errors = Dir.File("errors.txt");
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        const int Fd = open(Errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(Fd, STDERR_FILENO);
+        // The built-in simulated device: no device library from the environment.
+        unsetenv("LD_LIBRARY_PATH");
+        execl(RECORDER_PATH, RECORDER_PATH, "-t", "3", "-q", "-o", Path.c_str(), nullptr);
+        _exit(127);
+    }
+
+    std::unique_ptr<TLogFile> File;
+    std::vector<TSnapshot> Snapshots;
+    int Status = 0;
+    for (;;) {
+        const bool Ended = waitpid(Child, &Status, WNOHANG) == Child;
+        if (!File) {
+            try {
+                File = std::make_unique<TLogFile>(Path);
+            } catch (const std::exception&) {
+                // Not created yet, or its header not yet written.
+            }
+        }
+        if (File) {
+            File->Refresh();
+            Snapshots.push_back({File->Summary().BytesRead, File->Points({0, File->Rows()})});
+        }
+        if (Ended)
+            break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(WIFEXITED(Status)) << Status;
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << ReadFile(Errors);
+    EXPECT_NE(ReadFile(Errors).find("Stopped."), std::string::npos) << ReadFile(Errors);
+    ASSERT_TRUE(File);
+    ASSERT_GT(Snapshots.size(), 20u);
+
+    // The finished file, read afresh: every scan of the run, one step apart, nothing else.
+    TLogFile Finished(Path);
+    Finished.Load();
+    const TLogSummary Summary = Finished.Summary();
+    EXPECT_GE(Summary.Rows, 2500u);
+    EXPECT_EQ(Summary.BadLines, 0u);
+    EXPECT_EQ(Summary.PartialBytes, 0u);
+    EXPECT_EQ(Summary.Step, 1000u);
+    EXPECT_TRUE(Finished.Breaks().empty());
+    const std::vector<TPoint> Rows = Finished.Points({0, Summary.Rows});
+    for (size_t I = 0; I < Rows.size(); ++I)
+        ASSERT_EQ(Rows[I].Time, static_cast<int64_t>(I) * 1000) << I;
+
+    const std::string Bytes = ReadFile(Path);
+    size_t Growing = 0;
+    for (const TSnapshot& Snapshot : Snapshots) {
+        ASSERT_LE(Snapshot.BytesRead, Bytes.size());
+        EXPECT_EQ(Bytes[Snapshot.BytesRead - 1], '\n');
+        ASSERT_LE(Snapshot.Points.size(), Rows.size());
+        for (size_t I = 0; I < Snapshot.Points.size(); ++I) {
+            ASSERT_EQ(Snapshot.Points[I].Time, Rows[I].Time);
+            ASSERT_EQ(Snapshot.Points[I].Volts[0], Rows[I].Volts[0]);
+            ASSERT_EQ(Snapshot.Points[I].Volts[1], Rows[I].Volts[1]);
+        }
+        if (Snapshot.Points.size() > 0 && Snapshot.Points.size() < Rows.size())
+            ++Growing;
+    }
+    // Refreshes saw the log part-written, not only empty and finished.
+    EXPECT_GT(Growing, 10u);
+    // The last refresh came after the recorder had ended: all of it.
+    EXPECT_EQ(Snapshots.back().Points.size(), Rows.size());
+}
+
+} // namespace
