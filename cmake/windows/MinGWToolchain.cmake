@@ -20,3 +20,22 @@ unset(_WineDllDirs)
 # linked: building never starts Wine, and a tree builds on a machine that cannot run what it builds
 # (32-bit programs where 32-bit Wine cannot start).
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# Header-only libraries are the same for every target: the build machine's own, seen through a
+# folder that holds them alone (its /usr/include is Linux's C library, never to be on a Windows
+# compile's include path).
+set(_HeaderOnly ${CMAKE_BINARY_DIR}/header-only)
+foreach(Library IN ITEMS nlohmann_json:nlohmann)
+  string(REPLACE ":" ";" Library "${Library}")
+  list(GET Library 0 _Package)
+  list(GET Library 1 _Headers)
+  if(EXISTS /usr/share/cmake/${_Package} AND NOT EXISTS ${_HeaderOnly}/share/cmake/${_Package})
+    file(MAKE_DIRECTORY ${_HeaderOnly}/share/cmake ${_HeaderOnly}/include)
+    file(CREATE_LINK /usr/share/cmake/${_Package} ${_HeaderOnly}/share/cmake/${_Package} SYMBOLIC)
+    file(CREATE_LINK /usr/include/${_Headers} ${_HeaderOnly}/include/${_Headers} SYMBOLIC)
+  endif()
+endforeach()
+list(APPEND CMAKE_FIND_ROOT_PATH ${_HeaderOnly})
+unset(_HeaderOnly)
+unset(_Package)
+unset(_Headers)
