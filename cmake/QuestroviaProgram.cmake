@@ -13,14 +13,21 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 endif()
 
 # questrovia_program(Target): the program lands in the build root and finds a libVORDAX.so placed
-# beside it; installed, it goes to the binary directory and finds one in the device library
-# folder above. Its man page packaging/man/<Target>.1.in goes with it.
+# beside it (on Windows a VORDAX.dll); installed, it goes to the binary directory and finds one in
+# the device library folder above. Its man page packaging/man/<Target>.1.in goes with it.
 #
 # Build tree and installation share one RUNPATH: $ORIGIN, then the device library folder. When the
 # two differ, CMake pads the build tree's with ':' to make room for the installed one, and the
 # loader reads those empty entries as the current folder: the program would load a libVORDAX.so
 # from wherever it was started.
 function(questrovia_program Target)
+  if(WIN32)
+    # Windows looks for a program's DLLs in its own folder first: the program sits in the build
+    # root, where a test puts a VORDAX.dll, and is installed flat beside Qt's DLLs.
+    set_target_properties(${Target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    install(TARGETS ${Target} RUNTIME DESTINATION .)
+    return()
+  endif()
   set(Runpath "$ORIGIN:$ORIGIN/${QUESTROVIA_DEVICE_LIBRARY_FROM_BIN}")
   set_target_properties(${Target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
