@@ -209,37 +209,39 @@ TSimulatedDevice& ProcessDevice() {
     return Device;
 }
 
-uint32_t SimCloseDevice(uint32_t DeviceIndex) {
+uint32_t VORDAX_CALL SimCloseDevice(uint32_t DeviceIndex) {
     return ProcessDevice().CloseDevice(DeviceIndex);
 }
 
-uint32_t SimGetDevices() {
+uint32_t VORDAX_CALL SimGetDevices() {
     return ProcessDevice().GetDevices();
 }
 
-uint32_t SimQueryDeviceInfo(uint32_t DeviceIndex, uint32_t* ProductID, uint32_t* NameSize,
-                            char* Name, uint32_t* Extra1, uint32_t* Extra2) {
+uint32_t VORDAX_CALL SimQueryDeviceInfo(uint32_t DeviceIndex, uint32_t* ProductID,
+                                        uint32_t* NameSize, char* Name, uint32_t* Extra1,
+                                        uint32_t* Extra2) {
     return ProcessDevice().QueryDeviceInfo(DeviceIndex, ProductID, NameSize, Name, Extra1, Extra2);
 }
 
-uint32_t SimClearFIFO(uint32_t DeviceIndex, uint32_t Method) {
+uint32_t VORDAX_CALL SimClearFIFO(uint32_t DeviceIndex, uint32_t Method) {
     return ProcessDevice().ClearFIFO(DeviceIndex, Method);
 }
 
-uint32_t SimSetConfig(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ConfigSize) {
+uint32_t VORDAX_CALL SimSetConfig(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ConfigSize) {
     return ProcessDevice().SetConfig(DeviceIndex, Config, ConfigSize);
 }
 
-uint32_t SimRingStart(uint32_t DeviceIndex, uint32_t RingBufferSize, uint32_t PacketCount) {
+uint32_t VORDAX_CALL SimRingStart(uint32_t DeviceIndex, uint32_t RingBufferSize,
+                                  uint32_t PacketCount) {
     return ProcessDevice().BulkContinuousRingStart(DeviceIndex, RingBufferSize, PacketCount);
 }
 
-uint32_t SimReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount, TScanRecord* Scans,
-                     double Timeout) {
+uint32_t VORDAX_CALL SimReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount,
+                                 TScanRecord* Scans, double Timeout) {
     return ProcessDevice().ReadData(DeviceIndex, Config, ScanCount, Scans, Timeout);
 }
 
-uint32_t SimBulkContinuousEnd(uint32_t DeviceIndex, uint32_t* IOStatus) {
+uint32_t VORDAX_CALL SimBulkContinuousEnd(uint32_t DeviceIndex, uint32_t* IOStatus) {
     return ProcessDevice().BulkContinuousEnd(DeviceIndex, IOStatus);
 }
 

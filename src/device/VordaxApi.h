@@ -5,6 +5,8 @@
 // built-in simulated device, a scripted library in the tests and the real library are
 // interchangeable. Every function but GetDevices returns a status, 0 for success.
 
+#include "CallingConvention.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -18,20 +20,24 @@ typedef struct TScanRecord {
     double Ticks;
 } TScanRecord;
 
-typedef uint32_t (*TVordaxCloseDevice)(uint32_t DeviceIndex);
+typedef uint32_t(VORDAX_CALL* TVordaxCloseDevice)(uint32_t DeviceIndex);
 // Presence mask: bit i set means a device at index i.
-typedef uint32_t (*TGetDevices)(void);
+typedef uint32_t(VORDAX_CALL* TGetDevices)(void);
 // NameSize: in, the capacity of Name; out, the length of the name. Extra1 and Extra2 may be null.
-typedef uint32_t (*TQueryDeviceInfo)(uint32_t DeviceIndex, uint32_t* ProductID, uint32_t* NameSize,
-                                     char* Name, uint32_t* Extra1, uint32_t* Extra2);
-typedef uint32_t (*TVordaxClearFIFO)(uint32_t DeviceIndex, uint32_t Method);
-typedef uint32_t (*TADCSetConfig)(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ConfigSize);
-typedef uint32_t (*TADCBulkContinuousRingStart)(uint32_t DeviceIndex, uint32_t RingBufferSize,
-                                                uint32_t PacketCount);
+typedef uint32_t(VORDAX_CALL* TQueryDeviceInfo)(uint32_t DeviceIndex, uint32_t* ProductID,
+                                                uint32_t* NameSize, char* Name, uint32_t* Extra1,
+                                                uint32_t* Extra2);
+typedef uint32_t(VORDAX_CALL* TVordaxClearFIFO)(uint32_t DeviceIndex, uint32_t Method);
+typedef uint32_t(VORDAX_CALL* TADCSetConfig)(uint32_t DeviceIndex, uint8_t* Config,
+                                             uint32_t* ConfigSize);
+typedef uint32_t(VORDAX_CALL* TADCBulkContinuousRingStart)(uint32_t DeviceIndex,
+                                                           uint32_t RingBufferSize,
+                                                           uint32_t PacketCount);
 // ScanCount: in, the capacity of Scans; out, the number of scans delivered.
-typedef uint32_t (*TADCReadData)(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount,
-                                 TScanRecord* Scans, double Timeout);
-typedef uint32_t (*TADCBulkContinuousEnd)(uint32_t DeviceIndex, uint32_t* IOStatus);
+typedef uint32_t(VORDAX_CALL* TADCReadData)(uint32_t DeviceIndex, uint8_t* Config,
+                                            uint32_t* ScanCount, TScanRecord* Scans,
+                                            double Timeout);
+typedef uint32_t(VORDAX_CALL* TADCBulkContinuousEnd)(uint32_t DeviceIndex, uint32_t* IOStatus);
 
 // The eight entry points of one device library.
 typedef struct TVordaxLibrary {

@@ -49,31 +49,31 @@ void Record(const std::string& Line) {
     [[maybe_unused]] const ssize_t Written = write(GCallLog, Text.data(), Text.size());
 }
 
-uint32_t CloseDevice(uint32_t Index) {
+uint32_t VORDAX_CALL CloseDevice(uint32_t Index) {
     return GSimulated->VORDAX_CloseDevice(Index);
 }
-uint32_t GetDevices() {
+uint32_t VORDAX_CALL GetDevices() {
     return GSimulated->GetDevices();
 }
-uint32_t QueryDeviceInfo(uint32_t Index, uint32_t* ProductID, uint32_t* NameSize, char* Name,
-                         uint32_t* Extra1, uint32_t* Extra2) {
+uint32_t VORDAX_CALL QueryDeviceInfo(uint32_t Index, uint32_t* ProductID, uint32_t* NameSize,
+                                     char* Name, uint32_t* Extra1, uint32_t* Extra2) {
     return GSimulated->QueryDeviceInfo(Index, ProductID, NameSize, Name, Extra1, Extra2);
 }
-uint32_t ClearFIFO(uint32_t Index, uint32_t Method) {
+uint32_t VORDAX_CALL ClearFIFO(uint32_t Index, uint32_t Method) {
     Record("clear");
     return GSimulated->VORDAX_ClearFIFO(Index, Method);
 }
-uint32_t SetConfig(uint32_t Index, uint8_t* Config, uint32_t* Size) {
+uint32_t VORDAX_CALL SetConfig(uint32_t Index, uint8_t* Config, uint32_t* Size) {
     Record("config");
     return GSimulated->ADC_SetConfig(Index, Config, Size);
 }
-uint32_t RingStart(uint32_t Index, uint32_t Size, uint32_t Packets) {
+uint32_t VORDAX_CALL RingStart(uint32_t Index, uint32_t Size, uint32_t Packets) {
     Record("start");
     GStarted = std::chrono::steady_clock::now();
     return GSimulated->ADC_BulkContinuousRingStart(Index, Size, Packets);
 }
-uint32_t ReadData(uint32_t Index, uint8_t* Config, uint32_t* Count, TScanRecord* Scans,
-                  double Timeout) {
+uint32_t VORDAX_CALL ReadData(uint32_t Index, uint8_t* Config, uint32_t* Count, TScanRecord* Scans,
+                              double Timeout) {
     if (const char* After = std::getenv("RUN_CHILD_HANG_READ_AFTER");
         After && std::chrono::steady_clock::now() - GStarted >=
                      std::chrono::milliseconds(std::atol(After))) {
@@ -86,7 +86,7 @@ uint32_t ReadData(uint32_t Index, uint8_t* Config, uint32_t* Count, TScanRecord*
         Record("read " + std::to_string(*Count));
     return Status;
 }
-uint32_t BulkEnd(uint32_t Index, uint32_t* IOStatus) {
+uint32_t VORDAX_CALL BulkEnd(uint32_t Index, uint32_t* IOStatus) {
     const uint32_t Status = GSimulated->ADC_BulkContinuousEnd(Index, IOStatus);
     Record("end " + std::to_string(Status));
     return Status;

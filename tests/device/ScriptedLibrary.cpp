@@ -32,22 +32,23 @@ TScriptedCall& Record(std::string Function, std::vector<uint64_t> Args) {
     return GCurrent->Calls.back();
 }
 
-uint32_t ScriptedCloseDevice(uint32_t DeviceIndex) {
+uint32_t VORDAX_CALL ScriptedCloseDevice(uint32_t DeviceIndex) {
     if (!GCurrent)
         return NoScriptStatus;
     Record("VORDAX_CloseDevice", {DeviceIndex});
     return GCurrent->CloseStatus;
 }
 
-uint32_t ScriptedGetDevices() {
+uint32_t VORDAX_CALL ScriptedGetDevices() {
     if (!GCurrent)
         return 0;
     Record("GetDevices", {});
     return GCurrent->Mask;
 }
 
-uint32_t ScriptedQueryDeviceInfo(uint32_t DeviceIndex, uint32_t* ProductID, uint32_t* NameSize,
-                                 char* Name, uint32_t* Extra1, uint32_t* Extra2) {
+uint32_t VORDAX_CALL ScriptedQueryDeviceInfo(uint32_t DeviceIndex, uint32_t* ProductID,
+                                             uint32_t* NameSize, char* Name, uint32_t* Extra1,
+                                             uint32_t* Extra2) {
     if (!GCurrent)
         return NoScriptStatus;
     const uint64_t Capacity = ValueOf(NameSize);
@@ -68,29 +69,31 @@ uint32_t ScriptedQueryDeviceInfo(uint32_t DeviceIndex, uint32_t* ProductID, uint
     return Device->QueryStatus;
 }
 
-uint32_t ScriptedClearFIFO(uint32_t DeviceIndex, uint32_t Method) {
+uint32_t VORDAX_CALL ScriptedClearFIFO(uint32_t DeviceIndex, uint32_t Method) {
     if (!GCurrent)
         return NoScriptStatus;
     Record("VORDAX_ClearFIFO", {DeviceIndex, Method});
     return GCurrent->ClearStatus;
 }
 
-uint32_t ScriptedSetConfig(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ConfigSize) {
+uint32_t VORDAX_CALL ScriptedSetConfig(uint32_t DeviceIndex, uint8_t* Config,
+                                       uint32_t* ConfigSize) {
     if (!GCurrent)
         return NoScriptStatus;
     Record("ADC_SetConfig", {DeviceIndex, ValueOf(ConfigSize)}).Config = ConfigOf(Config);
     return GCurrent->SetConfigStatus;
 }
 
-uint32_t ScriptedRingStart(uint32_t DeviceIndex, uint32_t RingBufferSize, uint32_t PacketCount) {
+uint32_t VORDAX_CALL ScriptedRingStart(uint32_t DeviceIndex, uint32_t RingBufferSize,
+                                       uint32_t PacketCount) {
     if (!GCurrent)
         return NoScriptStatus;
     Record("ADC_BulkContinuousRingStart", {DeviceIndex, RingBufferSize, PacketCount});
     return GCurrent->RingStartStatus;
 }
 
-uint32_t ScriptedReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount,
-                          TScanRecord* Scans, double Timeout) {
+uint32_t VORDAX_CALL ScriptedReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount,
+                                      TScanRecord* Scans, double Timeout) {
     if (!GCurrent)
         return NoScriptStatus;
     auto& Call = Record("ADC_ReadData", {DeviceIndex, ValueOf(ScanCount)});
@@ -109,7 +112,7 @@ uint32_t ScriptedReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanC
     return Read.Status;
 }
 
-uint32_t ScriptedBulkContinuousEnd(uint32_t DeviceIndex, uint32_t* IOStatus) {
+uint32_t VORDAX_CALL ScriptedBulkContinuousEnd(uint32_t DeviceIndex, uint32_t* IOStatus) {
     if (!GCurrent)
         return NoScriptStatus;
     Record("ADC_BulkContinuousEnd", {DeviceIndex, ValueOf(IOStatus)});

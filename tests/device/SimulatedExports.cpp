@@ -18,25 +18,25 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
+// On Windows every non-static function of a DLL is exported unless some are marked; the
+// visibility attribute does the same on Linux.
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-// Written at once with O_APPEND, so a line is in the file even if the process is killed next.
+// Appended and flushed at once, so a line is in the file even if the process is killed next.
 void Note(const std::string& Line) {
-    static const int Fd = [] {
+    static std::FILE* const Log = [] {
         const char* Path = std::getenv("QUESTROVIA_TEST_CALL_LOG");
-        return Path ? open(Path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+        return Path ? std::fopen(Path, "ab") : nullptr;
     }();
-    if (Fd < 0)
+    if (!Log)
         return;
-    const std::string Text = Line + "\n";
-    [[maybe_unused]] const ssize_t Written = write(Fd, Text.data(), Text.size());
+    std::fputs((Line + "\n").c_str(), Log);
+    std::fflush(Log);
 }
 
 std::chrono::steady_clock::time_point GStarted;
@@ -60,11 +60,11 @@ void HangIfAsked(const std::string& Function) {
 
 } // namespace
 
-EXPORTED uint32_t VORDAX_CloseDevice(uint32_t DeviceIndex) {
+EXPORTED uint32_t VORDAX_CALL VORDAX_CloseDevice(uint32_t DeviceIndex) {
     return SimulatedLibrary().VORDAX_CloseDevice(DeviceIndex);
 }
 
-EXPORTED uint32_t GetDevices(void) {
+EXPORTED uint32_t VORDAX_CALL GetDevices(void) {
     // What a library that prints and reads numbers with the C library sees of the process's
     // locale: "numbers 0.1 0.5" where it is the "C" one.
     if (std::getenv("QUESTROVIA_TEST_NUMBERS")) {
@@ -75,31 +75,35 @@ EXPORTED uint32_t GetDevices(void) {
     return SimulatedLibrary().GetDevices();
 }
 
-EXPORTED uint32_t QueryDeviceInfo(uint32_t DeviceIndex, uint32_t* ProductID, uint32_t* NameSize,
-                                  char* Name, uint32_t* Extra1, uint32_t* Extra2) {
+EXPORTED uint32_t VORDAX_CALL QueryDeviceInfo(uint32_t DeviceIndex, uint32_t* ProductID,
+                                              uint32_t* NameSize, char* Name, uint32_t* Extra1,
+                                              uint32_t* Extra2) {
     return SimulatedLibrary().QueryDeviceInfo(DeviceIndex, ProductID, NameSize, Name, Extra1,
                                               Extra2);
 }
 
-EXPORTED uint32_t VORDAX_ClearFIFO(uint32_t DeviceIndex, uint32_t Method) {
+EXPORTED uint32_t VORDAX_CALL VORDAX_ClearFIFO(uint32_t DeviceIndex, uint32_t Method) {
     Note("clear");
     return SimulatedLibrary().VORDAX_ClearFIFO(DeviceIndex, Method);
 }
 
-EXPORTED uint32_t ADC_SetConfig(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ConfigSize) {
+EXPORTED uint32_t VORDAX_CALL ADC_SetConfig(uint32_t DeviceIndex, uint8_t* Config,
+                                            uint32_t* ConfigSize) {
     Note("config " + std::to_string(Config[0]) + " " + std::to_string(Config[1]));
     return SimulatedLibrary().ADC_SetConfig(DeviceIndex, Config, ConfigSize);
 }
 
-EXPORTED uint32_t ADC_BulkContinuousRingStart(uint32_t DeviceIndex, uint32_t RingBufferSize,
-                                              uint32_t PacketCount) {
+EXPORTED uint32_t VORDAX_CALL ADC_BulkContinuousRingStart(uint32_t DeviceIndex,
+                                                          uint32_t RingBufferSize,
+                                                          uint32_t PacketCount) {
     Note("start");
     GStarted = std::chrono::steady_clock::now();
     return SimulatedLibrary().ADC_BulkContinuousRingStart(DeviceIndex, RingBufferSize, PacketCount);
 }
 
-EXPORTED uint32_t ADC_ReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount,
-                               TScanRecord* Scans, double Timeout) {
+EXPORTED uint32_t VORDAX_CALL ADC_ReadData(uint32_t DeviceIndex, uint8_t* Config,
+                                           uint32_t* ScanCount, TScanRecord* Scans,
+                                           double Timeout) {
     HangIfAsked("ADC_ReadData");
     const uint32_t Status =
         SimulatedLibrary().ADC_ReadData(DeviceIndex, Config, ScanCount, Scans, Timeout);
@@ -108,7 +112,7 @@ EXPORTED uint32_t ADC_ReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* 
     return Status;
 }
 
-EXPORTED uint32_t ADC_BulkContinuousEnd(uint32_t DeviceIndex, uint32_t* IOStatus) {
+EXPORTED uint32_t VORDAX_CALL ADC_BulkContinuousEnd(uint32_t DeviceIndex, uint32_t* IOStatus) {
     HangIfAsked("ADC_BulkContinuousEnd");
     const uint32_t Status = SimulatedLibrary().ADC_BulkContinuousEnd(DeviceIndex, IOStatus);
     Note("end " + std::to_string(Status) + " " + std::to_string(*IOStatus));
