@@ -277,18 +277,22 @@ TStopResult TAcquisition::Stop() {
     FSilentReported = false;
 
     FOutcome = {};
-    if (LogThread) {
-        try {
-            QueuePending();
-        } catch (...) {
-            // Rows that cannot be handed over are counted as the rows the file lacks.
-        }
-        FOutcome.FileName = FLogFileName;
-        // The writer goes on alone: it writes the backlog and then closes the file.
-        FClosingLog = std::move(LogThread);
-        FClosingLog->RequestStop();
-    }
+    ReleaseLog();
     return Result;
+}
+
+void TAcquisition::ReleaseLog() {
+    if (!LogThread)
+        return;
+    try {
+        QueuePending();
+    } catch (...) {
+        // Rows that cannot be handed over are counted as the rows the file lacks.
+    }
+    FOutcome.FileName = FLogFileName;
+    // The writer goes on alone: it writes the backlog and then closes the file.
+    FClosingLog = std::move(LogThread);
+    FClosingLog->RequestStop();
 }
 
 bool TAcquisition::WaitLogClosed(std::chrono::milliseconds Limit) {
@@ -347,14 +351,7 @@ void TAcquisition::CloseLogWithoutDevice(std::chrono::milliseconds Limit) noexce
         FRunning = false;
         if (LogThread) {
             FOutcome = {};
-            try {
-                QueuePending();
-            } catch (...) {
-                // Rows that cannot be handed over are counted as the rows the file lacks.
-            }
-            FOutcome.FileName = FLogFileName;
-            FClosingLog = std::move(LogThread);
-            FClosingLog->RequestStop();
+            ReleaseLog();
         }
         if (!WaitLogClosed(Limit))
             AbandonLog();

@@ -221,6 +221,8 @@ class TAcquisition {
     // A write failure that only means the log's reader has left.
     bool ReaderLeft(const TErrorInfo& Error) const;
     void FinishLog();
+    // Hands the rows not yet handed over to the writer and lets it finish alone (LogClosing).
+    void ReleaseLog();
 
     // Calls of the acquisition's own, when it was given a bare table.
     std::unique_ptr<TLibraryCalls> FOwnCalls;
