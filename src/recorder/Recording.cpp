@@ -110,8 +110,10 @@ class TRecording {
     // One read; true when it ends the reading.
     bool Tick(TClock::time_point Now);
     void ShowProgress(TClock::time_point Now);
-    // Finished parts, free space, commands, the broker; true when the recording must end.
-    bool Housekeeping(TClock::time_point Now);
+    // Finished parts, the --on-close commands, the broker, the service manager's status.
+    void Housekeeping(TClock::time_point Now);
+    // True when the recording must end for free space.
+    bool CheckFreeSpace();
     // Moves to the next part when the clock says so.
     void FollowTheClock();
     std::tm LocalNow() const { return FIO.ToLocalTime(FIO.WallClock()); }
@@ -379,8 +381,12 @@ bool TRecording::Tick(TClock::time_point Now) {
     // The reader of standard output has had enough: nothing to say, just the end of the run.
     if (Result.ReaderGone || Result.LimitReached)
         return true;
-    if (Now - FLastHousekeeping >= HousekeepingPeriod && Housekeeping(Now))
+    // At every read: statvfs costs a microsecond, and a limit checked less often is overrun by
+    // what the reads in between bring.
+    if (FSpace.Enabled() && FAcquisition.LogThread && CheckFreeSpace())
         return true;
+    if (Now - FLastHousekeeping >= HousekeepingPeriod)
+        Housekeeping(Now);
     if (FConsole.ShowsProgress() && Now - FLastProgress >= ProgressPeriod)
         ShowProgress(Now);
     return false;
@@ -397,7 +403,7 @@ void TRecording::FollowTheClock() {
     }
 }
 
-bool TRecording::Housekeeping(TClock::time_point Now) {
+void TRecording::Housekeeping(TClock::time_point Now) {
     FLastHousekeeping = Now;
     if (FParts) {
         TellFinishedParts(FAcquisition.LogFileName());
@@ -412,26 +418,27 @@ bool TRecording::Housekeeping(TClock::time_point Now) {
         FLastServiceStatus = Now;
         FService.Status(ServiceStatus());
     }
-    if (FSpace.Enabled() && FAcquisition.LogThread) {
-        const std::string& File = FAcquisition.LogFileName();
-        const TFreeSpaceWatch::TCheck Space =
-            FSpace.Check(FolderOf(File), FAcquisition.Backlog().Bytes);
-        switch (Space.Verdict) {
-        case TFreeSpaceWatch::TVerdict::Fine:
-            break;
-        case TFreeSpaceWatch::TVerdict::Unknown:
-            Error("cannot tell the free space for " + File + ": " + SystemErrorText(Space.Error) +
-                  "; recording on without --min-free");
-            break;
-        case TFreeSpaceWatch::TVerdict::Warn:
-            FConsole.Line("Warning: " + FreeSpaceText(Space, File) + ".");
-            break;
-        case TFreeSpaceWatch::TVerdict::Stop:
-            FConsole.ClearProgress();
-            FConsole.Line("Stopping for free space: " + FreeSpaceText(Space, File) + ".");
-            FOutOfSpace = true;
-            return true;
-        }
+}
+
+bool TRecording::CheckFreeSpace() {
+    const std::string& File = FAcquisition.LogFileName();
+    const TFreeSpaceWatch::TCheck Space =
+        FSpace.Check(FolderOf(File), FAcquisition.Backlog().Bytes + FAcquisition.PendingBytes());
+    switch (Space.Verdict) {
+    case TFreeSpaceWatch::TVerdict::Fine:
+        break;
+    case TFreeSpaceWatch::TVerdict::Unknown:
+        Error("cannot tell the free space for " + File + ": " + SystemErrorText(Space.Error) +
+              "; recording on without --min-free");
+        break;
+    case TFreeSpaceWatch::TVerdict::Warn:
+        FConsole.Line("Warning: " + FreeSpaceText(Space, File) + ".");
+        break;
+    case TFreeSpaceWatch::TVerdict::Stop:
+        FConsole.ClearProgress();
+        FConsole.Line("Stopping for free space: " + FreeSpaceText(Space, File) + ".");
+        FOutOfSpace = true;
+        return true;
     }
     return false;
 }

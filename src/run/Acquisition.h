@@ -181,6 +181,8 @@ class TAcquisition {
     bool WaitLogClosed(std::chrono::milliseconds Limit);
     // What is still to be written of it.
     TLogBacklog Backlog() const;
+    // Bytes of rows gathered over the last ticks and not yet handed to the writer.
+    uint64_t PendingBytes() const { return FPending.size(); }
     // Gives up on what is still queued for it, without waiting for a write that hangs; the file
     // keeps the rows written so far.
     void AbandonLog() noexcept;
