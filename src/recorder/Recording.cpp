@@ -114,6 +114,10 @@ class TRecording {
     void Housekeeping(TClock::time_point Now);
     // True when the recording must end for free space.
     bool CheckFreeSpace();
+    // Says what a look at the free space found; true when it is below the limit.
+    // Stopping leads the line for a space below the limit ("Stopping", "Not starting").
+    bool TellFreeSpace(const TFreeSpaceWatch::TCheck& Space, const std::string& File,
+                       const char* Stopping);
     // Moves to the next part when the clock says so.
     void FollowTheClock();
     std::tm LocalNow() const { return FIO.ToLocalTime(FIO.WallClock()); }
@@ -198,14 +202,9 @@ TExitStatus TRecording::Run() {
         return TExitStatus::NoDevice;
 
     // A disk that is already too full is not filled further.
-    if (FSpace.Enabled()) {
-        const std::string Folder = FolderOf(FOptions.Output.value_or("x"));
-        const TFreeSpaceWatch::TCheck Space = FSpace.Check(Folder, 0);
-        if (Space.Verdict == TFreeSpaceWatch::TVerdict::Stop) {
-            Error(FreeSpaceText(Space, Folder) + "; not starting");
-            return TExitStatus::ScansMissing;
-        }
-    }
+    if (FSpace.Enabled() && TellFreeSpace(FSpace.Check(FolderOf(FOptions.Output.value_or("x")), 0),
+                                          FOptions.Output.value_or("the log"), "Not starting"))
+        return TExitStatus::ScansMissing;
 
     FConsole.Line(StartingLine());
     FDecimalSeparator = FIO.DecimalSeparator();
@@ -422,8 +421,17 @@ void TRecording::Housekeeping(TClock::time_point Now) {
 
 bool TRecording::CheckFreeSpace() {
     const std::string& File = FAcquisition.LogFileName();
-    const TFreeSpaceWatch::TCheck Space =
-        FSpace.Check(FolderOf(File), FAcquisition.Backlog().Bytes + FAcquisition.PendingBytes());
+    if (!TellFreeSpace(FSpace.Check(FolderOf(File),
+                                    FAcquisition.Backlog().Bytes + FAcquisition.PendingBytes()),
+                       File, "Stopping"))
+        return false;
+    FConsole.ClearProgress();
+    FOutOfSpace = true;
+    return true;
+}
+
+bool TRecording::TellFreeSpace(const TFreeSpaceWatch::TCheck& Space, const std::string& File,
+                               const char* Stopping) {
     switch (Space.Verdict) {
     case TFreeSpaceWatch::TVerdict::Fine:
         break;
@@ -435,9 +443,8 @@ bool TRecording::CheckFreeSpace() {
         FConsole.Line("Warning: " + FreeSpaceText(Space, File) + ".");
         break;
     case TFreeSpaceWatch::TVerdict::Stop:
-        FConsole.ClearProgress();
-        FConsole.Line("Stopping for free space: " + FreeSpaceText(Space, File) + ".");
-        FOutOfSpace = true;
+        FConsole.Line(std::string(Stopping) + " for free space: " + FreeSpaceText(Space, File) +
+                      ".");
         return true;
     }
     return false;

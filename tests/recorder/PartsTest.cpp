@@ -305,8 +305,9 @@ TEST_F(PartsTest, ADiskAlreadyBelowMinFreeIsNotWrittenTo) {
     EXPECT_EQ(Run({"-n", "3", "-o", "run.csv"}), 5);
     EXPECT_FALSE(fs::exists("run.csv"));
     EXPECT_TRUE(Library.CallsTo("VORDAX_ClearFIFO").empty());
-    EXPECT_EQ(MessageLines().back(), "questrovia-record: 300.0 MiB free on the file system of ., "
-                                     "below --min-free 512.0 MiB; not starting");
+    EXPECT_EQ(MessageLines(),
+              (std::vector<std::string>{"Not starting for free space: 300.0 MiB free on the file "
+                                        "system of run.csv, below --min-free 512.0 MiB."}));
 }
 
 } // namespace
