@@ -62,11 +62,17 @@ class TBroker {
   public:
     // Persistent: the broker keeps its clients' sessions and queued messages across a restart
     // (saved in Dir when it is stopped), as a broker that a fleet relies on would.
-    TBroker(const fs::path& Dir, bool Persistent) : FDir(Dir), FPort(FreePort()) {
+    // Extra: more lines of configuration, for the listener (TLS) or the broker (passwords).
+    TBroker(const fs::path& Dir, bool Persistent,
+            const std::string& Extra = "allow_anonymous true\n")
+        : FDir(Dir), FPort(FreePort()) {
+        // Started as root, mosquitto reads its password and key files as its own user, after
+        // dropping root's rights: the folder must let it in.
+        fs::permissions(FDir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
         std::ofstream Conf(FDir / "mosquitto.conf");
         Conf << "listener " << FPort << " 127.0.0.1\n"
-             << "allow_anonymous true\n"
-             << "persistence " << (Persistent ? "true" : "false") << "\n"
+             << Extra << "persistence " << (Persistent ? "true" : "false") << "\n"
              << "persistence_location " << FDir.string() << "/\n"
              << "max_queued_messages 100000\n"
              << "log_dest file " << (FDir / "broker.log").string() << "\n";
@@ -104,8 +110,8 @@ class TBroker {
         FPid = -1;
     }
     int Port() const { return FPort; }
-    std::string Url(const std::string& Topic) const {
-        return "mqtt://127.0.0.1:" + std::to_string(FPort) + "/" + Topic;
+    std::string Url(const std::string& Topic, const char* Scheme = "mqtt") const {
+        return std::string(Scheme) + "://127.0.0.1:" + std::to_string(FPort) + "/" + Topic;
     }
 
   private:
@@ -118,10 +124,20 @@ class TBroker {
 // away (the messages of that time are queued for it).
 class TSubscriber {
   public:
-    TSubscriber(int Port, std::string Filter, const char* ClientId = nullptr)
+    struct TAccess {
+        std::string User, Password;
+        std::string CaFile; // TLS when given
+    };
+
+    TSubscriber(int Port, std::string Filter, const char* ClientId = nullptr,
+                const TAccess& Access = {})
         : FFilter(std::move(Filter)) {
         mosquitto_lib_init();
         FClient = mosquitto_new(ClientId, ClientId == nullptr, this);
+        if (!Access.User.empty())
+            mosquitto_username_pw_set(FClient, Access.User.c_str(), Access.Password.c_str());
+        if (!Access.CaFile.empty())
+            mosquitto_tls_set(FClient, Access.CaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
         mosquitto_connect_callback_set(FClient, [](mosquitto* Client, void* Self, int Code) {
             if (Code == 0)
                 mosquitto_subscribe(Client, nullptr,
