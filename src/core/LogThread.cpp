@@ -19,6 +19,15 @@ void FreeChain(TStrLink* Node) noexcept {
     }
 }
 
+// A queue node, or EOutOfMemory with the queue as it was.
+std::unique_ptr<TStrLink> NewLink() {
+    try {
+        return std::make_unique<TStrLink>();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
+}
+
 void Report(const TLogErrorSink& Sink, const TErrorInfo& Error) noexcept {
     if (Sink) {
         try {
@@ -145,23 +154,13 @@ TLogThread::~TLogThread() {
 }
 
 void TLogThread::Add(std::string Text) {
-    std::unique_ptr<TStrLink> Node;
-    try {
-        Node = std::make_unique<TStrLink>();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
-    }
+    std::unique_ptr<TStrLink> Node = NewLink();
     Node->Text = std::move(Text);
     Link(std::move(Node));
 }
 
 void TLogThread::AddNextFile(std::unique_ptr<TLogStream> File) {
-    std::unique_ptr<TStrLink> Node;
-    try {
-        Node = std::make_unique<TStrLink>();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
-    }
+    std::unique_ptr<TStrLink> Node = NewLink();
     Node->NextFile = std::move(File);
     Link(std::move(Node));
 }

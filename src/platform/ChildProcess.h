@@ -13,8 +13,14 @@ class TChildProcess {
     TChildProcess() = default;
     // Neither waits for the child nor ends it: a command that is still running goes on alone.
     ~TChildProcess();
-    TChildProcess(TChildProcess&& Other) noexcept;
-    TChildProcess& operator=(TChildProcess&& Other) noexcept;
+    TChildProcess(TChildProcess&& Other) noexcept { Take(Other); }
+    TChildProcess& operator=(TChildProcess&& Other) noexcept {
+        if (this != &Other) {
+            Release();
+            Take(Other);
+        }
+        return *this;
+    }
     TChildProcess(const TChildProcess&) = delete;
     TChildProcess& operator=(const TChildProcess&) = delete;
 
@@ -32,7 +38,15 @@ class TChildProcess {
     std::string Outcome() const;
 
   private:
+    // Lets go of the child: never waits for it, never ends it.
     void Release() noexcept;
+    void Take(TChildProcess& Other) noexcept {
+        FHandle = Other.FHandle;
+        FEnded = Other.FEnded;
+        FSignalled = Other.FSignalled;
+        FExitCode = Other.FExitCode;
+        Other.FHandle = -1;
+    }
 
     intptr_t FHandle = -1; // the process id on POSIX, the process handle on Windows
     bool FEnded = false;

@@ -3,25 +3,12 @@
 #include "Exceptions.h"
 #include "FileRemoval.h"
 #include "LogNaming.h"
+#include "RecorderText.h"
 #include "SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-
-namespace {
-
-std::string Describe(const Exception& Error) {
-    if (Error.SystemError() == 0)
-        return Error.Message();
-    return Error.Message() + ": " + SystemErrorText(Error.SystemError());
-}
-
-std::string Rows(uint64_t Count) {
-    return std::to_string(Count) + (Count == 1 ? " row" : " rows");
-}
-
-} // namespace
 
 std::string NumberedPartName(const std::string& Given, uint32_t Number) {
     const size_t Folder = Given.find_last_of("/\\");

@@ -10,6 +10,7 @@
 #include "PublishErrors.h"
 #include "Publisher.h"
 #include "Ranges.h"
+#include "RecorderText.h"
 #include "RunMessages.h"
 #include "RunStatus.h"
 #include "ServiceManager.h"
@@ -49,17 +50,6 @@ constexpr auto ServiceStatusPeriod = 5s;
 constexpr auto PublishFinishLimit = 5s;
 
 const char* const StandardOutputName = "standard output";
-
-// The error's text with the system's reason, e.g. "Cannot create file x.csv: Permission denied".
-std::string Describe(const Exception& Error) {
-    if (Error.SystemError() == 0)
-        return Error.Message();
-    return Error.Message() + ": " + SystemErrorText(Error.SystemError());
-}
-
-std::string Rows(uint64_t Count) {
-    return std::to_string(Count) + (Count == 1 ? " row" : " rows");
-}
 
 // "90.0 MiB free for run.csv, below --min-free 100.0 MiB"
 std::string FreeSpaceText(const TFreeSpaceWatch::TCheck& Space, const std::string& Where) {

@@ -30,24 +30,6 @@ TChildProcess::~TChildProcess() {
     Release();
 }
 
-TChildProcess::TChildProcess(TChildProcess&& Other) noexcept
-    : FHandle(Other.FHandle), FEnded(Other.FEnded), FSignalled(Other.FSignalled),
-      FExitCode(Other.FExitCode) {
-    Other.FHandle = -1;
-}
-
-TChildProcess& TChildProcess::operator=(TChildProcess&& Other) noexcept {
-    if (this != &Other) {
-        Release();
-        FHandle = Other.FHandle;
-        FEnded = Other.FEnded;
-        FSignalled = Other.FSignalled;
-        FExitCode = Other.FExitCode;
-        Other.FHandle = -1;
-    }
-    return *this;
-}
-
 void TChildProcess::Release() noexcept {
     // A child left running is reaped by nobody until this process ends; that is the price of
     // never holding the recording up for an upload that hangs.

@@ -44,24 +44,6 @@ TChildProcess::~TChildProcess() {
     Release();
 }
 
-TChildProcess::TChildProcess(TChildProcess&& Other) noexcept
-    : FHandle(Other.FHandle), FEnded(Other.FEnded), FSignalled(Other.FSignalled),
-      FExitCode(Other.FExitCode) {
-    Other.FHandle = -1;
-}
-
-TChildProcess& TChildProcess::operator=(TChildProcess&& Other) noexcept {
-    if (this != &Other) {
-        Release();
-        FHandle = Other.FHandle;
-        FEnded = Other.FEnded;
-        FSignalled = Other.FSignalled;
-        FExitCode = Other.FExitCode;
-        Other.FHandle = -1;
-    }
-    return *this;
-}
-
 void TChildProcess::Release() noexcept {
     // Closing the handle leaves the process running.
     if (FHandle != -1)
