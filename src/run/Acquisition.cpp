@@ -208,7 +208,9 @@ void TAcquisition::ReadScans(char DecimalSeparator, TTickResult& Result) {
             for (uint32_t I = 0; I < Good; ++I) {
                 const uint64_t Limit = std::max(FPartSizeLimit, FSizeRetryAt);
                 if (FPartRows > 0 && FPartBytes + Rows[I].size() > Limit) {
-                    AppendRows(JoinRows(Rows, First, I), I - First, Timestamps[I - 1], true);
+                    // The part may end before the first row of this read, with nothing of it.
+                    if (I > First)
+                        AppendRows(JoinRows(Rows, First, I), I - First, Timestamps[I - 1], true);
                     First = I;
                     SwitchPart(DecimalSeparator);
                 }
