@@ -1,5 +1,6 @@
 #include "LogStream.h"
 
+#include "DataSync.h"
 #include "Exceptions.h"
 #include "SystemError.h"
 
@@ -128,9 +129,8 @@ void TLogStream::SetSize(int32_t NewSize) {
     if (Code == 0)
         Code = FFile.SetEnd();
     if (Code != 0)
-        throw EWin32Error("Win32 Error.  Code: " + std::to_string(Code) + ".\n" +
-                              SystemErrorText(Code),
-                          Code);
+        throw EWin32Error(
+            "Win32 Error.  Code: " + std::to_string(Code) + ".\n" + SystemErrorText(Code), Code);
 }
 
 void TLogStream::WriteString(const std::string& Text) {
@@ -159,4 +159,11 @@ void TLogStream::WriteString(const std::string& Text) {
 
 void TLogStream::Cancel() noexcept {
     FFile.Cancel();
+}
+
+void TLogStream::Sync() {
+    if (!FFile.IsRegular())
+        return;
+    if (const int Code = SyncFileData(FFile.NativeHandle()))
+        RaiseWriteError(Code);
 }

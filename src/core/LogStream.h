@@ -50,6 +50,10 @@ class TLogStream : public TStream {
     // ECANCELED. Safe from any thread while the stream lives. A write() already in the kernel
     // cannot be called back: that text still ends whole (or fails) on its own.
     void Cancel() noexcept;
+    // Gets what was written onto the disk itself (fdatasync), so that a power cut cannot take it;
+    // raises EWriteError "Stream write error" with the errno when the disk refuses. Does nothing
+    // on anything but a regular file: a pipe's bytes are its reader's business.
+    void Sync();
 
     // The system's handle of the file: a descriptor on POSIX, a HANDLE on Windows.
     intptr_t Handle() const noexcept { return FFile.NativeHandle(); }

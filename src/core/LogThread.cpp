@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,15 @@ void FreeChain(TStrLink* Node) noexcept {
         TStrLink* Next = Node->Next;
         delete Node;
         Node = Next;
+    }
+}
+
+// A queue node, or EOutOfMemory with the queue as it was.
+std::unique_ptr<TStrLink> NewLink() {
+    try {
+        return std::make_unique<TStrLink>();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
     }
 }
 
@@ -47,6 +57,14 @@ class TSemaphore {
         FAvailable.wait(Lock, [this] { return FCount > 0; });
         --FCount;
     }
+    // False when Deadline passed first.
+    bool acquire_until(std::chrono::steady_clock::time_point Deadline) {
+        std::unique_lock Lock(FMutex);
+        if (!FAvailable.wait_until(Lock, Deadline, [this] { return FCount > 0; }))
+            return false;
+        --FCount;
+        return true;
+    }
 
   private:
     std::mutex FMutex;
@@ -70,7 +88,11 @@ struct TLogThread::TState {
         return Chain;
     }
 
-    const std::unique_ptr<TLogStream> Stream;
+    // Changed only by the worker, under Mutex (a change of file), so another thread may cancel it
+    // under Mutex.
+    std::unique_ptr<TLogStream> Stream;
+    // Milliseconds between syncs, 0 for none.
+    std::atomic<int64_t> SyncInterval{0};
     TSemaphore Semaphore; // counts up to MaxCount, which Add keeps to
     mutable std::mutex Mutex;
     // Signalled when Finished or SinkBusy change.
@@ -132,14 +154,23 @@ TLogThread::~TLogThread() {
 }
 
 void TLogThread::Add(std::string Text) {
-    std::unique_ptr<TStrLink> Node;
-    try {
-        Node = std::make_unique<TStrLink>();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
-    }
-    const uint64_t Bytes = Text.size();
+    std::unique_ptr<TStrLink> Node = NewLink();
     Node->Text = std::move(Text);
+    Link(std::move(Node));
+}
+
+void TLogThread::AddNextFile(std::unique_ptr<TLogStream> File) {
+    std::unique_ptr<TStrLink> Node = NewLink();
+    Node->NextFile = std::move(File);
+    Link(std::move(Node));
+}
+
+void TLogThread::SetSyncInterval(std::chrono::milliseconds Interval) noexcept {
+    FState->SyncInterval.store(Interval.count(), std::memory_order_relaxed);
+}
+
+void TLogThread::Link(std::unique_ptr<TStrLink> Node) {
+    const uint64_t Bytes = Node->Text.size();
     TState& State = *FState;
     bool Linked = false;
     bool Full = false;
@@ -230,8 +261,9 @@ void TLogThread::Abandon() noexcept {
         State.OnError = nullptr;
         Wake = !State.StopRequested;
         State.StopRequested = true;
+        // Under the lock: the worker changes files under it.
+        State.Stream->Cancel();
     }
-    State.Stream->Cancel();
     // The counts of the dropped texts stay in the semaphore; the first of them, or this one, wakes
     // a waiting worker to an empty queue, and it ends.
     if (Wake)
@@ -243,33 +275,7 @@ void TLogThread::Execute(const std::shared_ptr<TState>& Shared) noexcept {
     TState& State = *Shared;
     BlockWriteSignalsOnThisThread();
     try {
-        for (;;) {
-            State.Semaphore.acquire();
-            std::unique_ptr<TStrLink> Node;
-            {
-                std::lock_guard Lock(State.Mutex);
-                Node.reset(State.Head);
-                if (Node) {
-                    State.Head = Node->Next;
-                    if (!State.Head)
-                        State.Tail = nullptr;
-                    --State.Queued;
-                    State.QueuedBytes -= Node->Text.size();
-                    State.Writing = true;
-                    State.WritingBytes = Node->Text.size();
-                }
-            }
-            // Every Add's count comes after its node, so only the stop request finds no node.
-            if (!Node)
-                break;
-            State.Stream->WriteString(Node->Text);
-            {
-                std::lock_guard Lock(State.Mutex);
-                State.Writing = false;
-                State.WritingBytes = 0;
-                State.Written.fetch_add(1, std::memory_order_release);
-            }
-        }
+        Work(State);
     } catch (...) {
         // An exception leaving a std::thread would end the whole program.
         Fail(State);
@@ -282,6 +288,77 @@ void TLogThread::Execute(const std::shared_ptr<TState>& Shared) noexcept {
         State.Finished.store(true, std::memory_order_release);
     }
     State.Changed.notify_all();
+}
+
+void TLogThread::Work(TState& State) {
+    using TClock = std::chrono::steady_clock;
+    // Written and not yet synced since LastSync.
+    bool Unsynced = false;
+    TClock::time_point LastSync = TClock::now();
+    const auto SyncInterval = [&] {
+        return std::chrono::milliseconds(State.SyncInterval.load(std::memory_order_relaxed));
+    };
+    const auto SyncNow = [&] {
+        State.Stream->Sync();
+        Unsynced = false;
+        LastSync = TClock::now();
+    };
+    for (;;) {
+        // With rows written and not yet synced, the wait ends in time for the sync they are due,
+        // even when nothing else comes (a device that has gone quiet).
+        if (Unsynced && SyncInterval().count() > 0) {
+            if (!State.Semaphore.acquire_until(LastSync + SyncInterval())) {
+                SyncNow();
+                continue;
+            }
+        } else {
+            State.Semaphore.acquire();
+        }
+        std::unique_ptr<TStrLink> Node;
+        {
+            std::lock_guard Lock(State.Mutex);
+            Node.reset(State.Head);
+            if (Node) {
+                State.Head = Node->Next;
+                if (!State.Head)
+                    State.Tail = nullptr;
+                --State.Queued;
+                State.QueuedBytes -= Node->Text.size();
+                State.Writing = true;
+                State.WritingBytes = Node->Text.size();
+            }
+        }
+        // Every Add's count comes after its node, so only the stop request finds no node.
+        if (!Node)
+            break;
+        if (Node->NextFile) {
+            // The file ends whole and on the disk before anybody hears it is finished.
+            if (Unsynced && SyncInterval().count() > 0)
+                SyncNow();
+            std::unique_ptr<TLogStream> Finished;
+            {
+                std::lock_guard Lock(State.Mutex);
+                Finished = std::exchange(State.Stream, std::move(Node->NextFile));
+            }
+            Finished.reset();
+            Unsynced = false;
+            LastSync = TClock::now();
+        } else {
+            State.Stream->WriteString(Node->Text);
+            Unsynced = Unsynced || !Node->Text.empty();
+            if (Unsynced && SyncInterval().count() > 0 &&
+                TClock::now() - LastSync >= SyncInterval())
+                SyncNow();
+        }
+        {
+            std::lock_guard Lock(State.Mutex);
+            State.Writing = false;
+            State.WritingBytes = 0;
+            State.Written.fetch_add(1, std::memory_order_release);
+        }
+    }
+    if (Unsynced && SyncInterval().count() > 0)
+        SyncNow();
 }
 
 void TLogThread::Fail(TState& State) noexcept {

@@ -18,10 +18,11 @@
 #include <string>
 #include <thread>
 
-// One queued text.
+// One queued text, or the file that the texts after it go to.
 struct TStrLink {
     TStrLink* Next = nullptr;
     std::string Text;
+    std::unique_ptr<TLogStream> NextFile;
 };
 
 // Texts and bytes handed to Add and not yet written whole.
@@ -64,6 +65,15 @@ class TLogThread {
     // can be had (queue unchanged). Once the worker has ended, or the stop was requested, or the
     // writer was abandoned, the text is dropped at once.
     void Add(std::string Text);
+    // Queues a change of file: the texts queued before it end up in the current file, which is
+    // then synced (when syncing is on) and closed; those queued after it go to File (not null).
+    // It counts as one text for TextsWritten, written once the old file is closed. Raises what Add
+    // raises, and drops File as Add drops a text.
+    void AddNextFile(std::unique_ptr<TLogStream> File);
+    // Has the worker sync the file (TLogStream::Sync) at most every Interval while it has written
+    // anything since the last sync, so that a power cut loses no more than Interval of it; also
+    // before a file is closed. 0 (the default) never syncs. Takes effect from the next text on.
+    void SetSyncInterval(std::chrono::milliseconds Interval) noexcept;
 
     // Asks the worker to end once it has written everything queued so far; returns at once.
     void RequestStop() noexcept;
@@ -95,6 +105,8 @@ class TLogThread {
     // writer.
     struct TState;
     static void Execute(const std::shared_ptr<TState>& State) noexcept;
+    static void Work(TState& State);
+    void Link(std::unique_ptr<TStrLink> Node);
     static void Fail(TState& State) noexcept;
 
     std::shared_ptr<TState> FState;

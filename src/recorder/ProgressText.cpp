@@ -29,7 +29,9 @@ std::optional<double> Done(const TProgressState& State) {
     return Fraction;
 }
 
-std::string Size(uint64_t Bytes, char DecimalSeparator) {
+} // namespace
+
+std::string SizeText(uint64_t Bytes, char DecimalSeparator) {
     if (Bytes < 1024)
         return std::to_string(Bytes) + " B";
     const char* Units[] = {"KiB", "MiB", "GiB", "TiB"};
@@ -46,8 +48,6 @@ std::string Size(uint64_t Bytes, char DecimalSeparator) {
     return Result;
 }
 
-} // namespace
-
 std::string ProgressText(const TProgressState& State) {
     std::string Text = Clock(State.Elapsed);
     if (const std::optional<double> Fraction = Done(State)) {
@@ -60,7 +60,9 @@ std::string ProgressText(const TProgressState& State) {
     Text += "  " + std::to_string(State.Scans) + " scans  " +
             std::to_string(static_cast<uint64_t>(State.ScansPerSecond + 0.5)) + "/s";
     if (State.BytesWritten)
-        Text += "  " + Size(*State.BytesWritten, State.DecimalSeparator);
+        Text += "  " + SizeText(*State.BytesWritten, State.DecimalSeparator);
+    if (State.Part > 0)
+        Text += "  part " + std::to_string(State.Part) + ": " + State.PartName;
     Text += "  " + std::to_string(State.FailedReads) + " failed reads";
     if (State.Latest)
         Text += "  " + TimestampText(State.Latest->Timestamp) + "  " +

@@ -20,8 +20,14 @@ struct TProgressState {
     uint64_t FailedReads = 0;
     std::optional<TReading> Latest; // none before the first scan
     char DecimalSeparator = '.';
+    // A log in parts: the current one's number and file; 0 when the log is one file.
+    uint32_t Part = 0;
+    std::string PartName;
 };
 
 // e.g. "0:01:05 [######..............]  32%  65000 scans  1000/s  2.2 MiB  0 failed
 // reads  Timestamp: 64999000µs  ADC 0: 0.497V  ADC 1: 4.916V" (on one line).
 std::string ProgressText(const TProgressState& State);
+
+// A number of bytes as the progress line shows it: "512 B", "2.2 MiB".
+std::string SizeText(uint64_t Bytes, char DecimalSeparator);

@@ -1,5 +1,6 @@
 #include "RecorderOptions.h"
 
+#include "ConfigFile.h"
 #include "DeviceLibrary.h"
 #include "Ranges.h"
 
@@ -66,6 +67,55 @@ TSetter Progress(TProgressMode Mode) {
     };
 }
 
+TSetter Text(std::optional<std::string> TRecorderOptions::*Field, const char* What) {
+    return [Field, What](TRecorderOptions& Options, const std::string& Value,
+                         const std::string& Typed) {
+        if (Value.empty())
+            return std::string("empty ") + What + " for " + Typed;
+        Options.*Field = Value;
+        return std::string();
+    };
+}
+
+// A duration of more than zero, for the options that take one.
+TSetter Duration(std::chrono::nanoseconds TRecorderOptions::*Field) {
+    return [Field](TRecorderOptions& Options, const std::string& Value, const std::string& Typed) {
+        std::string Problem;
+        const std::optional<std::chrono::nanoseconds> Parsed = ParseDuration(Value, &Problem);
+        if (!Parsed)
+            return "bad duration " + Quoted(Value) + " for " + Typed + ": " + Problem;
+        Options.*Field = *Parsed;
+        return std::string();
+    };
+}
+
+// A split is either a duration or a size, told apart by the unit: m is minutes, M mebibytes.
+std::string SetSplit(TRecorderOptions& Options, const std::string& Value,
+                     const std::string& Typed) {
+    const char* const Forms = ": use a duration (10m, 1h, 1d) or a size (100M, 2G)";
+    if (Value.empty() || (Value.back() >= '0' && Value.back() <= '9'))
+        return "bad split " + Quoted(Value) + " for " + Typed + Forms;
+    if (const char Unit = Value.back(); Unit == 'K' || Unit == 'M' || Unit == 'G' || Unit == 'T') {
+        std::string Problem;
+        const std::optional<uint64_t> Size = ParseSize(Value, &Problem);
+        if (!Size)
+            return "bad split size " + Quoted(Value) + " for " + Typed + ": " + Problem;
+        // Below this a part could not hold its header and a row.
+        if (*Size < 4096)
+            return "bad split size " + Quoted(Value) + " for " + Typed + ": at least 4K";
+        Options.SplitSize = *Size;
+        return std::string();
+    }
+    std::string Problem;
+    const std::optional<std::chrono::nanoseconds> Every = ParseDuration(Value, &Problem);
+    if (!Every)
+        return "bad split " + Quoted(Value) + " for " + Typed + Forms;
+    if (*Every < std::chrono::seconds(1))
+        return "bad split " + Quoted(Value) + " for " + Typed + ": at least 1s";
+    Options.SplitEvery = *Every;
+    return std::string();
+}
+
 const std::vector<TOptionSpec>& Specs() {
     static const std::vector<TOptionSpec> List = {
         {"help", 'h', false, Flag(&TRecorderOptions::Help)},
@@ -117,6 +167,46 @@ const std::vector<TOptionSpec>& Specs() {
          }},
         {"quiet", 'q', false, Progress(TProgressMode::Never)},
         {"progress", 0, false, Progress(TProgressMode::Always)},
+        {"split", 0, true, SetSplit},
+        {"keep", 0, true,
+         [](TRecorderOptions& Options, const std::string& Value, const std::string& Typed) {
+             const std::optional<uint64_t> Count = ParseCount(Value, 1'000'000);
+             if (!Count || *Count == 0)
+                 return "bad number of parts " + Quoted(Value) + " for " + Typed +
+                        ": use a whole number from 1 up";
+             Options.Keep = static_cast<uint32_t>(*Count);
+             return std::string();
+         }},
+        {"on-close", 0, true, Text(&TRecorderOptions::OnClose, "command")},
+        {"min-free", 0, true,
+         [](TRecorderOptions& Options, const std::string& Value, const std::string& Typed) {
+             std::string Problem;
+             Options.MinFree =
+                 Value == "0" ? std::optional<uint64_t>(0) : ParseSize(Value, &Problem);
+             if (!Options.MinFree)
+                 return "bad size " + Quoted(Value) + " for " + Typed + ": " + Problem;
+             return std::string();
+         }},
+        {"sync", 0, true,
+         [](TRecorderOptions& Options, const std::string& Value, const std::string& Typed) {
+             if (Value == "0") {
+                 Options.Sync = std::chrono::nanoseconds(0);
+                 return std::string();
+             }
+             std::string Problem;
+             const std::optional<std::chrono::nanoseconds> Every = ParseDuration(Value, &Problem);
+             if (!Every)
+                 return "bad interval " + Quoted(Value) + " for " + Typed + ": " + Problem +
+                        ", or 0 for never";
+             Options.Sync = *Every;
+             return std::string();
+         }},
+        {"config", 0, true, Text(&TRecorderOptions::Config, "file name")},
+        {"publish", 0, true, Text(&TRecorderOptions::Publish, "address")},
+        {"ca", 0, true, Text(&TRecorderOptions::CaFile, "file name")},
+        {"mqtt-auth", 0, true, Text(&TRecorderOptions::MqttAuth, "file name")},
+        {"publish-buffer", 0, true, Duration(&TRecorderOptions::PublishBuffer)},
+        {"publish-interval", 0, true, Duration(&TRecorderOptions::PublishInterval)},
     };
     return List;
 }
@@ -139,16 +229,28 @@ const TOptionSpec* FindShort(char Name) {
 std::string CheckCombination(const TRecorderOptions& Options) {
     if (Options.NoLog && Options.Output)
         return "--no-log and --output exclude each other";
+    const bool Parts = Options.Split();
+    const bool NoFile = Options.NoLog || Options.Output == "-";
+    if (Parts && NoFile)
+        return std::string("--split needs a log file, not ") +
+               (Options.NoLog ? "--no-log" : "standard output");
+    if (Options.Keep > 0 && !Parts)
+        return "--keep needs --split";
+    if (Options.OnClose && NoFile)
+        return std::string("--on-close needs a log file, not ") +
+               (Options.NoLog ? "--no-log" : "standard output");
+    if (Options.Publish && Options.NoLog)
+        return "--publish needs a log: --no-log keeps none";
+    if (!Options.Publish && (Options.CaFile || Options.MqttAuth))
+        return std::string(Options.CaFile ? "--ca" : "--mqtt-auth") + " needs --publish";
     return {};
 }
 
-} // namespace
-
-TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Arguments) {
-    TParsedArguments Parsed;
-    TRecorderOptions& Options = Parsed.Options;
+// The options of Arguments applied to Options in order; what is wrong, or empty.
+std::string ApplyArguments(TRecorderOptions& Options, const std::vector<std::string>& Arguments) {
+    std::string Error;
     bool OptionsEnded = false;
-    for (size_t I = 0; I < Arguments.size() && Parsed.Error.empty(); ++I) {
+    for (size_t I = 0; I < Arguments.size() && Error.empty(); ++I) {
         const std::string& Argument = Arguments[I];
         // The value of an option, from the rest of its argument or from the next one.
         const auto TakeValue = [&](const TOptionSpec& Spec, const std::string& Typed,
@@ -162,7 +264,7 @@ TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Argument
         };
 
         if (OptionsEnded || Argument == "-" || Argument.size() < 2 || Argument[0] != '-') {
-            Parsed.Error = "unexpected argument " + Quoted(Argument);
+            Error = "unexpected argument " + Quoted(Argument);
         } else if (Argument == "--") {
             OptionsEnded = true;
         } else if (Argument.starts_with("--")) {
@@ -172,26 +274,26 @@ TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Argument
             const std::string Typed = "--" + Name;
             const TOptionSpec* Spec = FindLong(Name);
             if (!Spec)
-                Parsed.Error = "unknown option " + Quoted(Typed);
+                Error = "unknown option " + Quoted(Typed);
             else if (!Spec->TakesValue && Equals != std::string::npos)
-                Parsed.Error = "option " + Typed + " takes no value";
+                Error = "option " + Typed + " takes no value";
             else if (!Spec->TakesValue)
-                Parsed.Error = Spec->Set(Options, {}, Typed);
+                Error = Spec->Set(Options, {}, Typed);
             else
-                Parsed.Error = TakeValue(*Spec, Typed,
-                                         Equals == std::string::npos
-                                             ? std::nullopt
-                                             : std::optional(Argument.substr(Equals + 1)));
+                Error = TakeValue(*Spec, Typed,
+                                  Equals == std::string::npos
+                                      ? std::nullopt
+                                      : std::optional(Argument.substr(Equals + 1)));
         } else {
-            for (size_t At = 1; At < Argument.size() && Parsed.Error.empty(); ++At) {
+            for (size_t At = 1; At < Argument.size() && Error.empty(); ++At) {
                 const std::string Typed = std::string("-") + Argument[At];
                 const TOptionSpec* Spec = FindShort(Argument[At]);
                 if (!Spec) {
-                    Parsed.Error = "unknown option " + Quoted(Typed);
+                    Error = "unknown option " + Quoted(Typed);
                 } else if (!Spec->TakesValue) {
-                    Parsed.Error = Spec->Set(Options, {}, Typed);
+                    Error = Spec->Set(Options, {}, Typed);
                 } else {
-                    Parsed.Error =
+                    Error =
                         TakeValue(*Spec, Typed,
                                   At + 1 < Argument.size() ? std::optional(Argument.substr(At + 1))
                                                            : std::nullopt);
@@ -200,9 +302,85 @@ TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Argument
             }
         }
     }
+    return Error;
+}
+
+// The options of the configuration file Path, then those of the command line over them.
+std::string ApplyConfig(TRecorderOptions& Options, const std::string& Path,
+                        const std::vector<std::string>& Arguments) {
+    std::string Problem;
+    const std::optional<std::vector<TConfigLine>> Lines = ReadConfigFile(Path, Problem);
+    if (!Lines)
+        return "--config: " + Problem;
+    TRecorderOptions FromFile;
+    for (const TConfigLine& Line : *Lines) {
+        const std::string Where = Path + ":" + std::to_string(Line.Number) + ": ";
+        if (Line.Argument == "--config" || Line.Argument.starts_with("--config="))
+            return Where + "--config is for the command line only";
+        if (std::string Error = ApplyArguments(FromFile, {Line.Argument}); !Error.empty())
+            return Where + Error;
+    }
+    FromFile.Config = Path;
+    Options = FromFile;
+    return ApplyArguments(Options, Arguments);
+}
+
+} // namespace
+
+TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Arguments) {
+    TParsedArguments Parsed;
+    TRecorderOptions& Options = Parsed.Options;
+    Parsed.Error = ApplyArguments(Options, Arguments);
+    if (Parsed.Error.empty() && Options.Config && !Options.Help && !Options.Version)
+        Parsed.Error = ApplyConfig(Options, *Options.Config, Arguments);
     if (Parsed.Error.empty() && !Options.Help && !Options.Version && !Options.List)
         Parsed.Error = CheckCombination(Options);
     return Parsed;
+}
+
+std::optional<uint64_t> ParseSize(std::string_view Text, std::string* Problem) {
+    const auto Fail = [&](const char* Why) -> std::optional<uint64_t> {
+        if (Problem)
+            *Problem = Why;
+        return std::nullopt;
+    };
+    const char* const Forms = "use bytes (4096) or K, M, G, T (512K, 100M, 2G)";
+    uint64_t Unit = 1;
+    if (!Text.empty()) {
+        const size_t Shift = std::string_view("KMGT").find(Text.back());
+        if (Shift != std::string_view::npos) {
+            Unit = uint64_t(1) << (10 * (Shift + 1));
+            Text.remove_suffix(1);
+        }
+    }
+    const size_t Point = Text.find('.');
+    const std::string_view Whole = Text.substr(0, Point);
+    const std::string_view Fraction =
+        Point == std::string_view::npos ? std::string_view() : Text.substr(Point + 1);
+    if (Whole.empty() || (Point != std::string_view::npos && (Fraction.empty() || Unit == 1)))
+        return Fail(Forms);
+    for (const std::string_view Part : {Whole, Fraction})
+        for (const char C : Part)
+            if (C < '0' || C > '9')
+                return Fail(Forms);
+    constexpr uint64_t Limit = uint64_t(1) << 62;
+    uint64_t Bytes = 0;
+    for (const char C : Whole) {
+        const uint64_t Digit = static_cast<uint64_t>(C - '0') * Unit;
+        if (Bytes > (Limit - Digit) / 10)
+            return Fail("too large: at most 4096P");
+        Bytes = Bytes * 10 + Digit;
+    }
+    // The fraction in whole bytes, rounded down: 1.5K is 1536.
+    if (Fraction.size() > 9)
+        return Fail("too many decimals: at most 9");
+    long double Part = 0, Scale = 1;
+    for (const char C : Fraction) {
+        Scale /= 10;
+        Part += (C - '0') * Scale;
+    }
+    Bytes += static_cast<uint64_t>(Part * static_cast<long double>(Unit));
+    return Bytes;
 }
 
 std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view Text, std::string* Problem) {
@@ -292,6 +470,34 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "                          looking for " +
            DefaultDeviceLibraryName() +
            "\n"
+           "      --split D|SIZE    write the log in parts, each a complete log with its own\n"
+           "                          header: a new part at every multiple of D on the local\n"
+           "                          clock (10m, 1h starts one on the hour, 1d at midnight)\n"
+           "                          and before a part grows beyond SIZE (100M, 2G); give\n"
+           "                          both for whichever comes first. -o NAME.csv writes\n"
+           "                          NAME_0001.csv, NAME_0002.csv, ...; time-stamped names\n"
+           "                          carry the moment of each part's first scan\n"
+           "      --keep N          keep at most N parts of this recording, the current one\n"
+           "                          included, removing its oldest finished ones\n"
+           "      --on-close CMD    run the program CMD with each finished part's path as its\n"
+           "                          one argument (no shell); its failure is reported\n"
+           "      --min-free SIZE   stop cleanly (status 5) before the log's file system has\n"
+           "                          less than SIZE free; warn at twice that (default: 1% of\n"
+           "                          it, at least 100M; 0 never stops)\n"
+           "      --sync S          sync the log onto the disk S seconds after a write, at\n"
+           "                          most that often: a power cut loses no more than S\n"
+           "                          (default 1; 0 never)\n"
+           "      --config FILE     read long options from FILE, one a line (\"split 1h\");\n"
+           "                          the command line overrides them\n"
+           "      --publish URL     publish the rows live to an MQTT broker as well:\n"
+           "                          mqtt://HOST[:PORT]/TOPIC or mqtts://...; rows to\n"
+           "                          TOPIC/rows, the state to TOPIC/status\n"
+           "      --ca FILE         the certificate authorities that mqtts:// trusts\n"
+           "      --mqtt-auth FILE  the broker's user name and password: the first and\n"
+           "                          second line of FILE\n"
+           "      --publish-buffer D  how long rows wait for a broker that is away before\n"
+           "                          they are dropped (default 60s)\n"
+           "      --publish-interval D  at most one message of rows per D (default 1s)\n"
            "  -q, --quiet           show no progress\n"
            "      --progress        show the progress even when standard error is not a\n"
            "                          terminal\n"
@@ -314,7 +520,8 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "  3  the log file could not be created or written, or a second signal\n"
            "     dropped rows still queued for it\n"
            "  4  no supported device, or the library given with --library cannot serve\n"
-           "  5  the recording lacks scans: reads failed or scans were skipped\n"
+           "  5  the recording lacks scans: reads failed or scans were skipped, or it\n"
+           "     stopped for free space (--min-free)\n"
            "  6  a device library call did not return after the recording was to stop\n"
            "When several apply, the lowest of them.\n"
            "\n"

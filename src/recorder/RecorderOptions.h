@@ -26,6 +26,28 @@ struct TRecorderOptions {
     uint64_t Scans = 0; // 0: no limit
     std::optional<std::string> Library;
     TProgressMode Progress = TProgressMode::Auto;
+
+    // A log in parts: a new one at each multiple of SplitEvery on the local clock, and before a
+    // part would grow beyond SplitSize bytes (0: no size limit).
+    std::optional<std::chrono::nanoseconds> SplitEvery;
+    uint64_t SplitSize = 0;
+    uint32_t Keep = 0; // at most this many parts of the run stay, the current one included; 0: all
+    std::optional<std::string> OnClose; // run with each finished part's path
+    // Stop before the log's file system has less free than this; none: the larger of 1% of it
+    // and 100 MiB. 0 never stops.
+    std::optional<uint64_t> MinFree;
+    std::chrono::nanoseconds Sync{std::chrono::seconds(1)}; // 0: never
+    std::optional<std::string> Config;
+
+    // mqtt://HOST[:PORT]/TOPIC or mqtts://..., with its options.
+    std::optional<std::string> Publish;
+    std::optional<std::string> CaFile;
+    std::optional<std::string> MqttAuth;
+    std::chrono::nanoseconds PublishBuffer{std::chrono::seconds(60)};
+    std::chrono::nanoseconds PublishInterval{std::chrono::seconds(1)};
+
+    // Whether the log comes in parts.
+    bool Split() const { return SplitEvery.has_value() || SplitSize > 0; }
 };
 
 struct TParsedArguments {
@@ -37,7 +59,12 @@ struct TParsedArguments {
 // Reads the arguments that follow the program's name. Long options take their value as the next
 // argument or after "="; short ones as the next argument or joined ("-n2500"), and flags may be
 // grouped ("-ql"). "--" ends the options. A later option overrides an earlier one of its kind.
+// With --config FILE the file's options come first, so that the command line overrides them.
 TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Arguments);
+
+// "4096", "512K", "100M", "2G", "1T" (powers of 1024, with a fraction after a point if wanted:
+// "1.5G"); nothing for anything else or beyond 2^62, and then what is wrong in Problem.
+std::optional<uint64_t> ParseSize(std::string_view Text, std::string* Problem = nullptr);
 
 // The longest duration a nanosecond count can hold with room to spare: 2,500,000 hours.
 inline constexpr uint64_t MaxDurationHours = 2'500'000;

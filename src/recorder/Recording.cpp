@@ -3,10 +3,18 @@
 #include "Acquisition.h"
 #include "Console.h"
 #include "DeviceDiscovery.h"
+#include "FreeSpaceWatch.h"
 #include "HangWatch.h"
+#include "LogParts.h"
 #include "ProgressText.h"
+#include "PublishErrors.h"
+#include "Publisher.h"
+#include "Ranges.h"
+#include "RecorderText.h"
 #include "RunMessages.h"
 #include "RunStatus.h"
+#include "ServiceManager.h"
+#include "SplitSchedule.h"
 #include "StopRequests.h"
 #include "SystemError.h"
 #include "Wait.h"
@@ -34,18 +42,20 @@ constexpr auto RateSpan = 1s;
 // after how long the user is told what is still to be written.
 constexpr auto CloseWaitStep = 50ms;
 constexpr auto BacklogAfter = 1s;
+// How often the parts, the free space, the --on-close commands and the broker are looked after,
+// and how often a service manager hears the rows and the part.
+constexpr auto HousekeepingPeriod = 250ms;
+constexpr auto ServiceStatusPeriod = 5s;
+// How long the end of a recording waits for the broker to acknowledge the last rows.
+constexpr auto PublishFinishLimit = 5s;
 
 const char* const StandardOutputName = "standard output";
 
-// The error's text with the system's reason, e.g. "Cannot create file x.csv: Permission denied".
-std::string Describe(const Exception& Error) {
-    if (Error.SystemError() == 0)
-        return Error.Message();
-    return Error.Message() + ": " + SystemErrorText(Error.SystemError());
-}
-
-std::string Rows(uint64_t Count) {
-    return std::to_string(Count) + (Count == 1 ? " row" : " rows");
+// "90.0 MiB free for run.csv, below --min-free 100.0 MiB"
+std::string FreeSpaceText(const TFreeSpaceWatch::TCheck& Space, const std::string& Where) {
+    return SizeText(Space.Free, '.') + " free on the file system of " + Where +
+           (Space.Free < Space.Limit ? ", below" : ", less than twice") + " --min-free " +
+           SizeText(Space.Limit, '.');
 }
 
 // How long a program whose library call hangs gives its log to close before it gives up on it.
@@ -62,7 +72,10 @@ class TRecording {
     TRecording(const TVordaxLibrary& Library, const TRecorderOptions& Options,
                const TRecorderIO& IO)
         : FOptions(Options), FIO(IO), FLibrary(Library),
-          FConsole(IO.Messages, ShowsProgress(Options, IO), IO.MessagesAreTerminal),
+          FConsole(IO.Messages, ShowsProgress(Options, IO, FService), IO.MessagesAreTerminal),
+          FSpace(Options.NoLog || Options.Output == "-" ? std::optional<uint64_t>(0)
+                                                        : Options.MinFree,
+                 IO.DiskSpace),
           FCalls(Library), FWatch(
                                FCalls, [this](const TLibraryCalls::TInside& Hung) { Rescue(Hung); },
                                FRequests.Handle()),
@@ -72,20 +85,40 @@ class TRecording {
     TExitStatus Run();
 
   private:
-    static bool ShowsProgress(const TRecorderOptions& Options, const TRecorderIO& IO);
+    static bool ShowsProgress(const TRecorderOptions& Options, const TRecorderIO& IO,
+                              const TServiceManager& Service);
     void Error(const std::string& Text) { FConsole.Line(FIO.ProgramName + ": " + Text); }
     void Lines(const std::vector<std::string>& Texts) {
         for (const std::string& Text : Texts)
             FConsole.Line(Text);
     }
     std::optional<uint32_t> ChooseDevice();
-    TStartOptions StartOptions(uint32_t Device) const;
-    std::unique_ptr<TLogStream> OpenLog() const;
+    TStartOptions StartOptions(uint32_t Device);
+    std::unique_ptr<TLogStream> OpenLog();
     // Reads every 15 ms until a signal, the end of -t or -n, or the reader of the log leaving.
     void ReadUntilTheEnd();
     // One read; true when it ends the reading.
     bool Tick(TClock::time_point Now);
     void ShowProgress(TClock::time_point Now);
+    // Finished parts, the --on-close commands, the broker, the service manager's status.
+    void Housekeeping(TClock::time_point Now);
+    // True when the recording must end for free space.
+    bool CheckFreeSpace();
+    // Says what a look at the free space found; true when it is below the limit.
+    // Stopping leads the line for a space below the limit ("Stopping", "Not starting").
+    bool TellFreeSpace(const TFreeSpaceWatch::TCheck& Space, const std::string& File,
+                       const char* Stopping);
+    // Moves to the next part when the clock says so.
+    void FollowTheClock();
+    std::tm LocalNow() const { return FIO.ToLocalTime(FIO.WallClock()); }
+    bool StartPublishing();
+    void PublishStatus();
+    std::string ServiceStatus() const;
+    // Reports the parts finished since the last look.
+    void TellFinishedParts(const std::string& Current);
+    void FinishParts();
+    void WaitForCommands();
+    void FinishPublishing();
     TExitStatus StopAndClose();
     void WaitForTheLog();
     // Whether a request to stop (a signal) has arrived since the last look; never waits.
@@ -96,7 +129,21 @@ class TRecording {
     const TRecorderOptions& FOptions;
     const TRecorderIO& FIO;
     const TVordaxLibrary& FLibrary;
+    // Before the console, which shows no progress line in a service's journal.
+    TServiceManager FService;
     TConsole FConsole;
+    TFreeSpaceWatch FSpace;
+    // A log in parts, or one file with an --on-close command.
+    std::optional<TLogParts> FParts;
+    std::optional<TSplitSchedule> FSchedule;
+    std::unique_ptr<TPublisher> FPublisher;
+    std::string FDeviceText;
+    std::string FPublishedFile;
+    TClock::time_point FLastHousekeeping;
+    TClock::time_point FLastAlive;
+    TClock::time_point FLastServiceStatus;
+    // The recording ended because the disk was getting full.
+    bool FOutOfSpace = false;
     TStopRequests FRequests;
     TWaiter FWaiter;
     TLibraryCalls FCalls;
@@ -116,7 +163,12 @@ class TRecording {
     std::deque<std::pair<TClock::time_point, uint64_t>> FSamples;
 };
 
-bool TRecording::ShowsProgress(const TRecorderOptions& Options, const TRecorderIO& IO) {
+bool TRecording::ShowsProgress(const TRecorderOptions& Options, const TRecorderIO& IO,
+                               const TServiceManager& Service) {
+    // A journal keeps every line it is given: a line redrawn four times a second would bury the
+    // messages.
+    if (Service.Supervised())
+        return false;
     if (Options.Progress != TProgressMode::Auto)
         return Options.Progress == TProgressMode::Always;
     // A line redrawn in place would be torn up by rows going to the same terminal.
@@ -125,9 +177,24 @@ bool TRecording::ShowsProgress(const TRecorderOptions& Options, const TRecorderI
 }
 
 TExitStatus TRecording::Run() {
+    const bool FileLog = !FOptions.NoLog && FOptions.Output != "-";
+    if (FileLog && (FOptions.Split() || FOptions.OnClose))
+        FParts.emplace(
+            TLogPartsSettings{FOptions.Output, FOptions.Force, FOptions.Split() ? FOptions.Keep : 0,
+                              FOptions.OnClose},
+            [this] { return LocalNow(); }, [this](const std::string& Text) { FConsole.Line(Text); },
+            [this](const std::string& Text) { Error(Text); });
+    if (FOptions.Publish && !StartPublishing())
+        return TExitStatus::Usage;
+
     const std::optional<uint32_t> Device = ChooseDevice();
     if (!Device)
         return TExitStatus::NoDevice;
+
+    // A disk that is already too full is not filled further.
+    if (FSpace.Enabled() && TellFreeSpace(FSpace.Check(FolderOf(FOptions.Output.value_or("x")), 0),
+                                          FOptions.Output.value_or("the log"), "Not starting"))
+        return TExitStatus::ScansMissing;
 
     FConsole.Line(StartingLine());
     FDecimalSeparator = FIO.DecimalSeparator();
@@ -146,16 +213,62 @@ TExitStatus TRecording::Run() {
         return TExitStatus::DeviceRefused;
     }
     FStarted = TClock::now();
+    FLastHousekeeping = FLastAlive = FLastServiceStatus = FStarted;
     if (FOptions.Duration) {
         FDeadline = FStarted + *FOptions.Duration;
         // Due then even if a library call holds the reading loop.
         FWatch.StopDueAt(*FDeadline);
     }
+    if (FOptions.SplitEvery) {
+        FSchedule.emplace(*FOptions.SplitEvery);
+        const auto Now = FIO.WallClock();
+        FSchedule->Plan(Now, FIO.ToLocalTime(Now));
+    }
     FSamples.emplace_back(FStarted, 0);
     FConsole.Line(StartedLine());
+    PublishStatus();
+    FService.Ready(ServiceStatus());
 
     ReadUntilTheEnd();
     return StopAndClose();
+}
+
+bool TRecording::StartPublishing() {
+    TPublishSettings Settings;
+    Settings.Url = *FOptions.Publish;
+    Settings.CaFile = FOptions.CaFile;
+    Settings.AuthFile = FOptions.MqttAuth;
+    Settings.Buffer = FOptions.PublishBuffer;
+    Settings.Interval = FOptions.PublishInterval;
+    try {
+        FPublisher = StartPublisher(Settings);
+        return true;
+    } catch (const Exception& Failure) {
+        Error(Failure.Message());
+        return false;
+    }
+}
+
+void TRecording::PublishStatus() {
+    if (!FPublisher)
+        return;
+    FPublishedFile = FAcquisition.LogFileName();
+    TPublishStatus Status;
+    Status.Device = FDeviceText;
+    Status.Ranges = std::string(RangeNames[size_t(FOptions.Range0)]) + " " +
+                    RangeNames[size_t(FOptions.Range1)];
+    Status.File = FPublishedFile;
+    FPublisher->SetStatus(Status);
+}
+
+std::string TRecording::ServiceStatus() const {
+    std::string Text = "Recording: " + Rows(FAcquisition.RowsProduced());
+    if (FParts && FOptions.Split())
+        Text += ", part " + std::to_string(FAcquisition.PartNumber()) + " " +
+                FAcquisition.LogFileName();
+    else if (!FAcquisition.LogFileName().empty())
+        Text += " to " + FAcquisition.LogFileName();
+    return Text;
 }
 
 std::optional<uint32_t> TRecording::ChooseDevice() {
@@ -164,17 +277,21 @@ std::optional<uint32_t> TRecording::ChooseDevice() {
         Error("no supported device found");
         return std::nullopt;
     }
-    if (!FOptions.Device)
+    if (!FOptions.Device) {
+        FDeviceText = Devices.front().Text;
         return Devices.front().Index; // the window selects the first entry
+    }
     for (const TDeviceEntry& Entry : Devices)
-        if (Entry.Index == *FOptions.Device)
+        if (Entry.Index == *FOptions.Device) {
+            FDeviceText = Entry.Text;
             return Entry.Index;
+        }
     Error("no supported device at index " + std::to_string(*FOptions.Device) +
           " (--list shows those there are)");
     return std::nullopt;
 }
 
-TStartOptions TRecording::StartOptions(uint32_t Device) const {
+TStartOptions TRecording::StartOptions(uint32_t Device) {
     TStartOptions Options;
     Options.DeviceIndex = static_cast<int32_t>(Device);
     // A log of the recorder's own opening (OpenLog) goes to Start as its stream; only the
@@ -189,10 +306,21 @@ TStartOptions TRecording::StartOptions(uint32_t Device) const {
     // Nobody watches the file grow tick by tick here: handing rows over every sixth tick (90 ms)
     // wakes the writer a sixth as often, and a Stop still hands over everything at once.
     Options.TicksPerText = TicksPerText;
+    if (FParts && FOptions.Split()) {
+        Options.PartSizeLimit = FOptions.SplitSize;
+        Options.OpenNextPart = [this] { return FParts->OpenNext(); };
+    }
+    if (FPublisher)
+        Options.OnRows = [this](const std::string& Rows, uint64_t Count) {
+            FPublisher->Add(Rows, Count);
+        };
+    Options.SyncInterval = std::chrono::duration_cast<std::chrono::milliseconds>(FOptions.Sync);
     return Options;
 }
 
-std::unique_ptr<TLogStream> TRecording::OpenLog() const {
+std::unique_ptr<TLogStream> TRecording::OpenLog() {
+    if (FParts && FOptions.Split())
+        return FParts->OpenFirst();
     if (FOptions.NoLog || !FOptions.Output)
         return nullptr;
     if (*FOptions.Output == "-") {
@@ -210,6 +338,11 @@ void TRecording::ReadUntilTheEnd() {
         const TClock::time_point Now = TClock::now();
         if (FDeadline && Now >= *FDeadline)
             return;
+        if (const auto Interval = FService.AliveInterval();
+            Interval && Now - FLastAlive >= *Interval) {
+            FLastAlive = Now;
+            FService.Alive();
+        }
         if (Now >= Next) {
             if (Tick(Now))
                 return;
@@ -226,6 +359,8 @@ void TRecording::ReadUntilTheEnd() {
 }
 
 bool TRecording::Tick(TClock::time_point Now) {
+    if (FSchedule)
+        FollowTheClock();
     const TTickResult Result = FAcquisition.Tick(FDecimalSeparator);
     Lines(Result.Lines);
     if (Result.Error) {
@@ -235,9 +370,79 @@ bool TRecording::Tick(TClock::time_point Now) {
     // The reader of standard output has had enough: nothing to say, just the end of the run.
     if (Result.ReaderGone || Result.LimitReached)
         return true;
+    // At every read: statvfs costs a microsecond, and a limit checked less often is overrun by
+    // what the reads in between bring.
+    if (FSpace.Enabled() && FAcquisition.LogThread && CheckFreeSpace())
+        return true;
+    if (Now - FLastHousekeeping >= HousekeepingPeriod)
+        Housekeeping(Now);
     if (FConsole.ShowsProgress() && Now - FLastProgress >= ProgressPeriod)
         ShowProgress(Now);
     return false;
+}
+
+void TRecording::FollowTheClock() {
+    const auto Now = FIO.WallClock();
+    if (FSchedule->SetBack(Now)) {
+        FSchedule->Plan(Now, FIO.ToLocalTime(Now));
+    } else if (FSchedule->Due(Now)) {
+        // The scans of this read are the first of the new part; its name carries their time.
+        FAcquisition.NextPart(FDecimalSeparator);
+        FSchedule->Plan(Now, FIO.ToLocalTime(Now));
+    }
+}
+
+void TRecording::Housekeeping(TClock::time_point Now) {
+    FLastHousekeeping = Now;
+    if (FParts) {
+        TellFinishedParts(FAcquisition.LogFileName());
+        FParts->Poll();
+    }
+    if (FPublisher) {
+        Lines(FPublisher->TakeLines());
+        if (FAcquisition.LogFileName() != FPublishedFile)
+            PublishStatus();
+    }
+    if (FService.Supervised() && Now - FLastServiceStatus >= ServiceStatusPeriod) {
+        FLastServiceStatus = Now;
+        FService.Status(ServiceStatus());
+    }
+}
+
+bool TRecording::CheckFreeSpace() {
+    const std::string& File = FAcquisition.LogFileName();
+    if (!TellFreeSpace(FSpace.Check(FolderOf(File),
+                                    FAcquisition.Backlog().Bytes + FAcquisition.PendingBytes()),
+                       File, "Stopping"))
+        return false;
+    FConsole.ClearProgress();
+    FOutOfSpace = true;
+    return true;
+}
+
+bool TRecording::TellFreeSpace(const TFreeSpaceWatch::TCheck& Space, const std::string& File,
+                               const char* Stopping) {
+    switch (Space.Verdict) {
+    case TFreeSpaceWatch::TVerdict::Fine:
+        break;
+    case TFreeSpaceWatch::TVerdict::Unknown:
+        Error("cannot tell the free space for " + File + ": " + SystemErrorText(Space.Error) +
+              "; recording on without --min-free");
+        break;
+    case TFreeSpaceWatch::TVerdict::Warn:
+        FConsole.Line("Warning: " + FreeSpaceText(Space, File) + ".");
+        break;
+    case TFreeSpaceWatch::TVerdict::Stop:
+        FConsole.Line(std::string(Stopping) + " for free space: " + FreeSpaceText(Space, File) +
+                      ".");
+        return true;
+    }
+    return false;
+}
+
+void TRecording::TellFinishedParts(const std::string& Current) {
+    for (const TFinishedPart& Part : FAcquisition.TakeFinishedParts())
+        FParts->Finished(Part, Current);
 }
 
 void TRecording::ShowProgress(TClock::time_point Now) {
@@ -261,6 +466,10 @@ void TRecording::ShowProgress(TClock::time_point Now) {
     if (Scans > 0)
         State.Latest = FAcquisition.LastReading;
     State.DecimalSeparator = FDecimalSeparator;
+    if (FParts && FOptions.Split()) {
+        State.Part = FAcquisition.PartNumber();
+        State.PartName = FAcquisition.LogFileName();
+    }
     FConsole.Progress(ProgressText(State));
 }
 
@@ -268,15 +477,78 @@ TExitStatus TRecording::StopAndClose() {
     // From here on a library call that does not return ends the program with the log saved.
     FWatch.StopRequested();
     FConsole.ClearProgress();
+    FService.Stopping("Stopping: " + Rows(FAcquisition.RowsProduced()));
     FConsole.Line(StoppingLine());
     const TStopResult Stopped = FAcquisition.Stop();
     Lines(EndLines(Stopped));
     WaitForTheLog();
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
     Lines(ClosedLines(Outcome, FAcquisition.LastReading.Timestamp));
-    if (!Outcome.FileName.empty())
-        FConsole.Line(Rows(FAcquisition.RowsWritten()) + " written to " + Outcome.FileName + ".");
-    return RunStatus(Stopped, FReadFailed, Outcome);
+    FinishParts();
+    if (!Outcome.FileName.empty()) {
+        if (FParts && FOptions.Split() && FParts->Count() > 1)
+            FConsole.Line(Rows(FAcquisition.RowsWritten()) + " written to " +
+                          std::to_string(FParts->Count()) + " parts, the last " + Outcome.FileName +
+                          ".");
+        else
+            FConsole.Line(Rows(FAcquisition.RowsWritten()) + " written to " + Outcome.FileName +
+                          ".");
+    }
+    FinishPublishing();
+    WaitForCommands();
+    TExitStatus Status = RunStatus(Stopped, FReadFailed, Outcome);
+    // A recording cut short to keep the disk from filling lacks the scans it did not take.
+    if (FOutOfSpace)
+        Status = Worse(Status, TExitStatus::ScansMissing);
+    return Status;
+}
+
+void TRecording::FinishParts() {
+    if (!FParts)
+        return;
+    const TLogOutcome& Outcome = FAcquisition.LogOutcome();
+    TellFinishedParts(Outcome.FileName);
+    if (Outcome.FileName.empty())
+        return;
+    // The last part holds the rows given to it less those the file lacks.
+    const uint64_t Given = FOptions.Split() ? FAcquisition.PartRows() : FAcquisition.RowsProduced();
+    FParts->Finished({Outcome.FileName, Given - std::min(Given, Outcome.RowsLost)}, {});
+}
+
+void TRecording::FinishPublishing() {
+    if (!FPublisher)
+        return;
+    const TPublishOutcome Outcome = FPublisher->Finish(PublishFinishLimit);
+    Lines(FPublisher->TakeLines());
+    const uint64_t Missing = Outcome.Dropped + Outcome.Unsent;
+    if (Missing == 0) {
+        FConsole.Line("All " + Rows(Outcome.Published) + " published to " + *FOptions.Publish +
+                      ".");
+        return;
+    }
+    std::string Line = Rows(Missing) + " not published to " + *FOptions.Publish + " (";
+    if (Outcome.Dropped > 0)
+        Line += std::to_string(Outcome.Dropped) + " dropped after waiting longer than "
+                                                  "--publish-buffer";
+    if (Outcome.Dropped > 0 && Outcome.Unsent > 0)
+        Line += ", ";
+    if (Outcome.Unsent > 0)
+        Line += std::to_string(Outcome.Unsent) + " not acknowledged by the end";
+    FConsole.Line(Line + "); " + Rows(Outcome.Published) + " published. The log has them all.");
+}
+
+void TRecording::WaitForCommands() {
+    if (!FParts || !FParts->CommandsRunning())
+        return;
+    FConsole.Line("Waiting for --on-close to finish\u2026 (a signal leaves it running)");
+    while (FParts->CommandsRunning()) {
+        const TWaitHandle Requests[] = {FRequests.Handle()};
+        if (FWaiter.WaitForAny(Requests, TClock::now() + CloseWaitStep) == 0 &&
+            !FRequests.Take().empty()) {
+            FConsole.Line("Left --on-close running.");
+            return;
+        }
+    }
 }
 
 void TRecording::WaitForTheLog() {

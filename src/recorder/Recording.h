@@ -5,12 +5,14 @@
 // of appended to a list; it ends at a signal, at the end of -t or -n, or when the reader of
 // standard output leaves, always by the Stop path (end call, log drained, file closed).
 
+#include "DiskSpace.h"
 #include "ExitStatus.h"
 #include "LogNaming.h"
 #include "RecorderOptions.h"
 #include "Terminal.h"
 #include "VordaxApi.h"
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -19,7 +21,7 @@
 // in the program, a test's in the tests.
 struct TRecorderIO {
     std::string ProgramName = "questrovia-record"; // leads every error line
-    int Output = StandardOutput;   // the CSV of "-o -", the device list, help and version
+    int Output = StandardOutput;  // the CSV of "-o -", the device list, help and version
     int Messages = StandardError; // every line of the run, the errors and the progress
     bool OutputIsTerminal = false;
     bool MessagesAreTerminal = false;
@@ -27,6 +29,14 @@ struct TRecorderIO {
     std::function<char()> DecimalSeparator = [] { return '.'; };
     // The local time, for a time-stamped file name.
     std::function<std::tm()> LocalTime = LocalTimeNow;
+    // The wall clock and its local time, for a log in parts: when each part is due and the time
+    // stamp in its name.
+    std::function<std::chrono::system_clock::time_point()> WallClock = [] {
+        return std::chrono::system_clock::now();
+    };
+    std::function<std::tm(std::chrono::system_clock::time_point)> ToLocalTime = LocalTimeAt;
+    // The free space of a file system, for --min-free.
+    std::function<int(const std::string& Path, TDiskSpace& Space)> DiskSpace = QueryDiskSpace;
 };
 
 // Prints the supported devices on Output, one per line as the window lists them.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,20 @@ uint64_t SteadyNanoseconds() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
+}
+
+// Rows First to End - 1 as one text.
+std::string JoinRows(const std::vector<std::string>& Rows, size_t First, size_t End) {
+    if (First == 0 && End == Rows.size())
+        return ConcatStrings(Rows);
+    size_t Size = 0;
+    for (size_t I = First; I < End; ++I)
+        Size += Rows[I].size();
+    std::string Text;
+    Text.reserve(Size);
+    for (size_t I = First; I < End; ++I)
+        Text += Rows[I];
+    return Text;
 }
 
 // How long the destructor waits for a log that will not close before giving up on it.
@@ -46,6 +61,14 @@ TStartResult TAcquisition::Start(const TStartOptions& Options, std::unique_ptr<T
     FScanLimit = Options.ScanLimit;
     FReaderMayLeave = Options.ReaderMayLeave;
     FTicksPerText = std::max<uint32_t>(Options.TicksPerText, 1);
+    FPartSizeLimit = Options.PartSizeLimit;
+    FOpenNextPart = Options.OpenNextPart;
+    FOnRows = Options.OnRows;
+    FPartNumber = 1;
+    FPartRows = 0;
+    FPartBytes = 0;
+    FSizeRetryAt = 0;
+    FFinishedParts.clear();
     FPending.clear();
     FPendingRows = 0;
     FPendingTicks = 0;
@@ -85,8 +108,12 @@ TStartResult TAcquisition::Start(const TStartOptions& Options, std::unique_ptr<T
 
     TStartResult Result;
     try {
-        if (LogThread)
-            Queue(CsvHeader(Options.DecimalSeparator), 0, 0);
+        if (LogThread) {
+            LogThread->SetSyncInterval(Options.SyncInterval);
+            std::string Header = CsvHeader(Options.DecimalSeparator);
+            FPartBytes = Header.size();
+            Queue(std::move(Header), 0, 0);
+        }
 
         FCalls.ClearFIFO(FDeviceIndex, 0);
 
@@ -175,16 +202,25 @@ void TAcquisition::ReadScans(char DecimalSeparator, TTickResult& Result) {
             AppendCsvRow(Rows[I], Timestamps[I], FScanBuffer[I].Volts0, FScanBuffer[I].Volts1,
                          DecimalSeparator);
         // One text per tick, or per few ticks: the writer writes it with one write, so a tick's
-        // rows stay together.
-        if (FTicksPerText <= 1) {
-            Queue(ConcatStrings(Rows), Good, Timestamps[Good - 1]);
+        // rows stay together. A part that is full ends between two rows.
+        uint32_t First = 0;
+        if (FPartSizeLimit > 0) {
+            for (uint32_t I = 0; I < Good; ++I) {
+                const uint64_t Limit = std::max(FPartSizeLimit, FSizeRetryAt);
+                if (FPartRows > 0 && FPartBytes + Rows[I].size() > Limit) {
+                    // The part may end before the first row of this read, with nothing of it.
+                    if (I > First)
+                        AppendRows(JoinRows(Rows, First, I), I - First, Timestamps[I - 1], true);
+                    First = I;
+                    SwitchPart(DecimalSeparator);
+                }
+                FPartBytes += Rows[I].size();
+                ++FPartRows;
+            }
         } else {
-            FPending += ConcatStrings(Rows);
-            FPendingRows += Good;
-            FPendingTimestamp = Timestamps[Good - 1];
-            if (++FPendingTicks >= FTicksPerText || LimitReached())
-                QueuePending();
+            FPartRows += Good;
         }
+        AppendRows(JoinRows(Rows, First, Good), Good - First, Timestamps[Good - 1], false);
     }
     FAnyScan = true;
     LastReading = {Timestamps[Good - 1], FScanBuffer[Good - 1].Volts0,
@@ -217,8 +253,62 @@ void TAcquisition::NoteGoodRead(std::optional<uint32_t> FirstTimestamp, TTickRes
     Result.Lines.push_back(DataAgainLine(FirstTimestamp.value_or(LastReading.Timestamp)));
 }
 
+void TAcquisition::AppendRows(std::string Text, uint64_t Rows, uint32_t LastTimestamp, bool Last) {
+    if (Rows == 0)
+        return;
+    if (FTicksPerText <= 1) {
+        Queue(std::move(Text), Rows, LastTimestamp);
+        return;
+    }
+    FPending += Text;
+    FPendingRows += Rows;
+    FPendingTimestamp = LastTimestamp;
+    // A part that ends here hands over what it has, whatever the tick count.
+    if (Last || ++FPendingTicks >= FTicksPerText || LimitReached())
+        QueuePending();
+}
+
+bool TAcquisition::NextPart(char DecimalSeparator) {
+    if (!LogThread || FLogFailed || FPartRows == 0)
+        return false;
+    return SwitchPart(DecimalSeparator);
+}
+
+bool TAcquisition::SwitchPart(char DecimalSeparator) {
+    std::unique_ptr<TLogStream> Next = FOpenNextPart ? FOpenNextPart() : nullptr;
+    if (!Next) {
+        // Tried again once the part has grown by another limit's worth, not at every row.
+        FSizeRetryAt = FPartBytes + FPartSizeLimit;
+        return false;
+    }
+    QueuePending();
+    TQueuedText Change;
+    Change.Closes = TFinishedPart{FLogFileName, FPartRows};
+    FLogFileName = Next->FileName();
+    LogThread->AddNextFile(std::move(Next));
+    FUnwritten.push_back(std::move(Change));
+    ++FQueuedTexts;
+    ++FPartNumber;
+    FPartRows = 0;
+    FSizeRetryAt = 0;
+    std::string Header = CsvHeader(DecimalSeparator);
+    FPartBytes = Header.size();
+    Queue(std::move(Header), 0, 0);
+    return true;
+}
+
+std::vector<TFinishedPart> TAcquisition::TakeFinishedParts() {
+    if (LogThread)
+        Settle(LogThread->TextsWritten());
+    else if (FClosingLog)
+        Settle(FClosingLog->TextsWritten());
+    return std::exchange(FFinishedParts, {});
+}
+
 void TAcquisition::Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp) {
     const uint64_t Bytes = Text.size();
+    if (Rows > 0 && FOnRows)
+        FOnRows(Text, Rows);
     LogThread->Add(std::move(Text));
     FUnwritten.push_back({Rows, Bytes, LastTimestamp});
     ++FQueuedTexts;
@@ -234,7 +324,9 @@ void TAcquisition::QueuePending() {
 
 void TAcquisition::Settle(uint64_t TextsWritten) {
     while (FTextsSettled < TextsWritten && !FUnwritten.empty()) {
-        const TQueuedText& Text = FUnwritten.front();
+        TQueuedText& Text = FUnwritten.front();
+        if (Text.Closes)
+            FFinishedParts.push_back(std::move(*Text.Closes));
         FBytesWritten += Text.Bytes;
         if (Text.Rows > 0) {
             FRowsWritten += Text.Rows;

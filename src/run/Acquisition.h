@@ -49,6 +49,24 @@ struct TStartOptions {
     // The log is a pipe whose reader may leave when it has had enough (standard output into
     // `head`): a write that finds no reader (EPIPE) ends the log quietly, as no failure.
     bool ReaderMayLeave = false;
+    // A log in parts, each a complete log with its own header. The current part ends before a row
+    // that would take it beyond PartSizeLimit bytes (0: no limit), or when NextPart is called.
+    uint64_t PartSizeLimit = 0;
+    // Opens the file of the next part; null (the reason told by the opener itself) keeps the rows
+    // going to the current part. Needed for parts.
+    std::function<std::unique_ptr<TLogStream>()> OpenNextPart;
+    // Told of every text of rows handed to the writer, in order: the log's own bytes without the
+    // header, and how many rows they hold. Must not throw.
+    std::function<void(const std::string& Rows, uint64_t Count)> OnRows;
+    // How often at most the writer gets what it wrote onto the disk (TLogThread::SetSyncInterval);
+    // 0 never.
+    std::chrono::milliseconds SyncInterval{0};
+};
+
+// A part of the log that is complete and closed.
+struct TFinishedPart {
+    std::string FileName;
+    uint64_t Rows = 0;
 };
 
 enum class TStartFailure { None, SetConfig, RingStart };
@@ -163,6 +181,8 @@ class TAcquisition {
     bool WaitLogClosed(std::chrono::milliseconds Limit);
     // What is still to be written of it.
     TLogBacklog Backlog() const;
+    // Bytes of rows gathered over the last ticks and not yet handed to the writer.
+    uint64_t PendingBytes() const { return FPending.size(); }
     // Gives up on what is still queued for it, without waiting for a write that hangs; the file
     // keeps the rows written so far.
     void AbandonLog() noexcept;
@@ -173,6 +193,15 @@ class TAcquisition {
     // the writer, which is given at most Limit to write everything and close the file before
     // what is left is given up on. No device call is made. Never throws.
     void CloseLogWithoutDevice(std::chrono::milliseconds Limit) noexcept;
+    // Ends the current part between two ticks and goes on in the next one, when the current part
+    // holds any rows; false when it holds none or the next part's file could not be had.
+    bool NextPart(char DecimalSeparator);
+    // The parts closed since the last call, in order; each complete on the disk.
+    std::vector<TFinishedPart> TakeFinishedParts();
+    // The current part's number, 1 for the first, and the rows it has been given so far.
+    uint32_t PartNumber() const { return FPartNumber; }
+    uint64_t PartRows() const { return FPartRows; }
+
     // What became of the last stopped run's log; complete once LogClosing is false.
     const TLogOutcome& LogOutcome() const noexcept { return FOutcome; }
 
@@ -207,6 +236,8 @@ class TAcquisition {
         uint64_t Rows = 0;
         uint64_t Bytes = 0;
         uint32_t LastTimestamp = 0;
+        // A change of file: the part it closes and its rows.
+        std::optional<TFinishedPart> Closes = std::nullopt;
     };
 
     void ReadScans(char DecimalSeparator, TTickResult& Result);
@@ -215,6 +246,10 @@ class TAcquisition {
     void Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp);
     // Hands the rows gathered over several ticks to the writer.
     void QueuePending();
+    // Rows of one read on their way to the writer, at once or with those of the next ticks.
+    void AppendRows(std::string Text, uint64_t Rows, uint32_t LastTimestamp, bool Last);
+    // Has the writer go on in the next part's file, if the opener gives one.
+    bool SwitchPart(char DecimalSeparator);
     // Moves the texts that the writer has written whole from the queue into the counts.
     void Settle(uint64_t TextsWritten);
     void CheckWriter(TTickResult& Result);
@@ -233,6 +268,15 @@ class TAcquisition {
     uint64_t FScanLimit = 0;
     bool FReaderMayLeave = false;
     uint32_t FTicksPerText = 1;
+    uint64_t FPartSizeLimit = 0;
+    std::function<std::unique_ptr<TLogStream>()> FOpenNextPart;
+    std::function<void(const std::string&, uint64_t)> FOnRows;
+    uint32_t FPartNumber = 1;
+    uint64_t FPartRows = 0;
+    uint64_t FPartBytes = 0;
+    // After an opener declined: the part's size at which the next try is due.
+    uint64_t FSizeRetryAt = 0;
+    std::vector<TFinishedPart> FFinishedParts;
     // Rows of the last ticks not yet handed over, when several ticks make one text.
     std::string FPending;
     uint64_t FPendingRows = 0;

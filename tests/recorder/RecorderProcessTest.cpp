@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -379,6 +380,44 @@ TEST_F(RecorderProcess, StandardOutputIntoHeadEndsCleanly) {
     EXPECT_TRUE(Messages.ends_with(" written to standard output.\n")) << Messages;
     for (const char* Unwanted : {"pipe", "fail", "rror", "not saved"})
         EXPECT_EQ(Messages.find(Unwanted), std::string::npos) << Unwanted << " in " << Messages;
+}
+
+// A log in parts on the library that writes down every scan it delivered, stopped by a signal: the
+// parts joined hold exactly the rows of the unsplit log of those scans, each part whole with its
+// own header and none above the size asked for.
+TEST_F(RecorderProcess, PartsJoinedHoldEveryDeliveredScanOnce) {
+    const fs::path Calls = FDir / "calls.log";
+    TRecorder Recorder(FDir,
+                       {"--library", LOGGING_LIBRARY_PATH, "-o", "run.csv", "-q", "--split", "16K"},
+                       -1, {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string()});
+    ASSERT_TRUE(Recorder.WaitForLine("Started.")) << Recorder.Messages();
+    std::this_thread::sleep_for(2s);
+    Recorder.Signal(SIGTERM);
+    ASSERT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
+
+    const uint64_t Delivered = ReadCallLog(Calls).Delivered;
+    const std::string Header = CsvHeader('.');
+    std::string Joined = Header;
+    uint32_t Parts = 0;
+    for (uint32_t Number = 1;; ++Number) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "run_%04u.csv", Number);
+        if (!fs::exists(FDir / Name))
+            break;
+        const std::string Part = ReadFile(FDir / Name);
+        EXPECT_LE(Part.size(), 16384u) << Name;
+        ASSERT_TRUE(Part.starts_with(Header)) << Name;
+        Joined += Part.substr(Header.size());
+        Parts = Number;
+    }
+    EXPECT_FALSE(fs::exists(FDir / "run.csv"));
+    EXPECT_GE(Parts, 3u);
+    EXPECT_TRUE(Joined == SimulatedLog(Delivered))
+        << "not every delivered scan once, in order: " << Delivered << " delivered";
+    EXPECT_TRUE(Recorder.Messages().ends_with(
+        std::to_string(Delivered) + " rows written to " + std::to_string(Parts) +
+        " parts, the last run_" + (Parts < 10 ? "000" : "00") + std::to_string(Parts) + ".csv.\n"))
+        << Recorder.Messages();
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+#include "DataSync.h"
+
+#include "Win32Error.h"
+
+#include <windows.h>
+
+int SyncFileData(intptr_t Handle) noexcept {
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(Handle)))
+        return 0;
+    return ErrnoFromWin32(GetLastError());
+}

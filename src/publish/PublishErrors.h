@@ -1,0 +1,11 @@
+#pragma once
+
+// What is wrong with the publishing's settings, said before a recording starts.
+
+#include "Exceptions.h"
+
+class EPublishError : public Exception {
+  public:
+    using Exception::Exception;
+    const char* ClassName() const noexcept override { return "EPublishError"; }
+};

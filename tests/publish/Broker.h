@@ -1,0 +1,219 @@
+#pragma once
+
+// A real MQTT broker for a test: Debian's mosquitto, started by the test on 127.0.0.1 on a free
+// port with a configuration of its own in a folder of its own (never the system's service), and a
+// subscriber on it with libmosquitto that keeps every message it gets, in order.
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mosquitto.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace BrokerFixture {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string MosquittoProgram() {
+    for (const char* Path : {"/usr/sbin/mosquitto", "/usr/bin/mosquitto"})
+        if (access(Path, X_OK) == 0)
+            return Path;
+    return {};
+}
+
+// A port nobody listens on now.
+inline int FreePort() {
+    const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Size = sizeof Address;
+    int Port = 0;
+    if (bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0 &&
+        getsockname(Fd, reinterpret_cast<sockaddr*>(&Address), &Size) == 0)
+        Port = ntohs(Address.sin_port);
+    close(Fd);
+    return Port;
+}
+
+inline bool Accepts(int Port) {
+    const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Address.sin_port = htons(uint16_t(Port));
+    const bool Connected = connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+    close(Fd);
+    return Connected;
+}
+
+class TBroker {
+  public:
+    // Persistent: the broker keeps its clients' sessions and queued messages across a restart
+    // (saved in Dir when it is stopped), as a broker that a fleet relies on would.
+    // Extra: more lines of configuration, for the listener (TLS) or the broker (passwords).
+    TBroker(const fs::path& Dir, bool Persistent,
+            const std::string& Extra = "allow_anonymous true\n")
+        : FDir(Dir), FPort(FreePort()) {
+        // Started as root, mosquitto reads its password and key files as its own user, after
+        // dropping root's rights: the folder must let it in.
+        fs::permissions(FDir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        std::ofstream Conf(FDir / "mosquitto.conf");
+        Conf << "listener " << FPort << " 127.0.0.1\n"
+             << Extra << "persistence " << (Persistent ? "true" : "false") << "\n"
+             << "persistence_location " << FDir.string() << "/\n"
+             << "max_queued_messages 100000\n"
+             << "log_dest file " << (FDir / "broker.log").string() << "\n";
+    }
+    ~TBroker() { Stop(); }
+
+    bool Start() {
+        const std::string Program = MosquittoProgram();
+        if (Program.empty() || FPort == 0)
+            return false;
+        FPid = fork();
+        if (FPid == 0) {
+            const std::string Conf = (FDir / "mosquitto.conf").string();
+            execl(Program.c_str(), Program.c_str(), "-c", Conf.c_str(), nullptr);
+            _exit(127);
+        }
+        for (int Try = 0; Try < 500; ++Try) {
+            if (Accepts(FPort))
+                return true;
+            int Status;
+            if (waitpid(FPid, &Status, WNOHANG) == FPid) {
+                FPid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // Ends the broker as its service would be stopped: it saves its sessions first.
+    void Stop() {
+        if (FPid <= 0)
+            return;
+        kill(FPid, SIGTERM);
+        waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+    int Port() const { return FPort; }
+    std::string Url(const std::string& Topic, const char* Scheme = "mqtt") const {
+        return std::string(Scheme) + "://127.0.0.1:" + std::to_string(FPort) + "/" + Topic;
+    }
+
+  private:
+    fs::path FDir;
+    int FPort;
+    pid_t FPid = -1;
+};
+
+// Subscribes to Filter with QoS 1; with a client id, in a session the broker keeps while it is
+// away (the messages of that time are queued for it).
+class TSubscriber {
+  public:
+    struct TAccess {
+        std::string User, Password;
+        std::string CaFile; // TLS when given
+    };
+
+    TSubscriber(int Port, std::string Filter, const char* ClientId = nullptr,
+                const TAccess& Access = {})
+        : FFilter(std::move(Filter)) {
+        mosquitto_lib_init();
+        FClient = mosquitto_new(ClientId, ClientId == nullptr, this);
+        if (!Access.User.empty())
+            mosquitto_username_pw_set(FClient, Access.User.c_str(), Access.Password.c_str());
+        if (!Access.CaFile.empty())
+            mosquitto_tls_set(FClient, Access.CaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+        mosquitto_connect_callback_set(FClient, [](mosquitto* Client, void* Self, int Code) {
+            if (Code == 0)
+                mosquitto_subscribe(Client, nullptr,
+                                    static_cast<TSubscriber*>(Self)->FFilter.c_str(), 1);
+        });
+        mosquitto_subscribe_callback_set(FClient, [](mosquitto*, void* Self, int, int, const int*) {
+            auto& S = *static_cast<TSubscriber*>(Self);
+            std::lock_guard Lock(S.FMutex);
+            S.FSubscribed = true;
+        });
+        mosquitto_message_callback_set(
+            FClient, [](mosquitto*, void* Self, const mosquitto_message* Message) {
+                auto& S = *static_cast<TSubscriber*>(Self);
+                std::lock_guard Lock(S.FMutex);
+                S.FMessages.push_back({Message->topic,
+                                       std::string(static_cast<const char*>(Message->payload),
+                                                   size_t(Message->payloadlen)),
+                                       Message->retain});
+            });
+        mosquitto_reconnect_delay_set(FClient, 1, 1, false);
+        mosquitto_connect(FClient, "127.0.0.1", Port, 30);
+        mosquitto_loop_start(FClient);
+    }
+    ~TSubscriber() {
+        mosquitto_disconnect(FClient);
+        mosquitto_loop_stop(FClient, false);
+        mosquitto_destroy(FClient);
+        mosquitto_lib_cleanup();
+    }
+    bool WaitSubscribed() {
+        for (int Try = 0; Try < 500; ++Try) {
+            {
+                std::lock_guard Lock(FMutex);
+                if (FSubscribed)
+                    return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    struct TMessage {
+        std::string Topic;
+        std::string Payload;
+        bool Retained;
+    };
+    std::vector<TMessage> Messages() const {
+        std::lock_guard Lock(FMutex);
+        return FMessages;
+    }
+    // The payloads of Topic joined, in the order they came.
+    std::string Joined(const std::string& Topic) const {
+        std::string Text;
+        for (const TMessage& Message : Messages())
+            if (Message.Topic == Topic)
+                Text += Message.Payload;
+        return Text;
+    }
+    // Waits until the payloads of Topic end with Tail.
+    bool WaitFor(const std::string& Topic, const std::string& Tail,
+                 std::chrono::milliseconds Limit = 10s) const {
+        const auto Deadline = std::chrono::steady_clock::now() + Limit;
+        while (std::chrono::steady_clock::now() < Deadline) {
+            if (Joined(Topic).ends_with(Tail))
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+  private:
+    std::string FFilter;
+    mosquitto* FClient;
+    mutable std::mutex FMutex;
+    bool FSubscribed = false;
+    std::vector<TMessage> FMessages;
+};
+
+} // namespace BrokerFixture

@@ -1,0 +1,151 @@
+// What it takes to reach a broker that is not open to all: a user and password from
+// --mqtt-auth (never shown), TLS with --ca; and what the broker says of a recorder that
+// disappears: its last will, "offline", retained.
+
+#include "Broker.h"
+#include "RecorderFixture.h"
+
+#include <csignal>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace BrokerFixture;
+
+#define SKIP_WITHOUT_BROKER()                                                                      \
+    if (MosquittoProgram().empty())                                                                \
+    GTEST_SKIP() << "no mosquitto broker installed (scripts/install-deps installs it)"
+
+int Shell(const std::string& Command) {
+    return std::system((Command + " >/dev/null 2>&1").c_str());
+}
+
+class BrokerAccess : public RecorderTest {
+  protected:
+    void Record500() {
+        for (uint32_t K = 0; K < 25; ++K)
+            Library.Reads.push_back(Scans(1 + 20 * K, 20));
+    }
+};
+
+struct TAuthCase {
+    const char* Name;
+    std::string AuthFile;
+    bool Accepted;
+};
+
+class Password : public BrokerAccess, public ::testing::WithParamInterface<TAuthCase> {};
+
+TEST_P(Password, ComesFromTheAuthFileAndIsNeverShown) {
+    SKIP_WITHOUT_BROKER();
+    const std::string Passwords = (FDir / "passwd").string();
+    if (Shell("mosquitto_passwd -b -c '" + Passwords + "' rig1 open-sesame") != 0)
+        GTEST_SKIP() << "no mosquitto_passwd to make the broker's password file with";
+    TBroker Broker(FDir, false, "allow_anonymous false\npassword_file " + Passwords + "\n");
+    ASSERT_TRUE(Broker.Start());
+    TSubscriber Subscriber(Broker.Port(), "lab/rig1/rows", nullptr, {"rig1", "open-sesame", ""});
+    ASSERT_TRUE(Subscriber.WaitSubscribed());
+    std::ofstream(FDir / "rig1.auth") << GetParam().AuthFile;
+    Record500();
+
+    EXPECT_EQ(Run({"-n", "500", "-o", "run.csv", "--publish", Broker.Url("lab/rig1"), "--mqtt-auth",
+                   (FDir / "rig1.auth").string(), "--publish-interval", "0.1"}),
+              0);
+    const std::string Text = Messages();
+    EXPECT_EQ(Text.find("sesame"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("guess"), std::string::npos) << Text;
+    EXPECT_EQ(ReadFile("run.csv"), Header + RowsOf(1, 500));
+    if (GetParam().Accepted) {
+        EXPECT_TRUE(Subscriber.WaitFor("lab/rig1/rows", RowsOf(1, 500)));
+        EXPECT_EQ(MessageLines().back(),
+                  "All 500 rows published to " + Broker.Url("lab/rig1") + ".");
+    } else {
+        EXPECT_NE(Text.find("The broker at 127.0.0.1:" + std::to_string(Broker.Port()) +
+                            " refused the connection: "),
+                  std::string::npos)
+            << Text;
+        EXPECT_TRUE(MessageLines().back().starts_with("500 rows not published to ")) << Text;
+        EXPECT_EQ(Subscriber.Joined("lab/rig1/rows"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Password,
+                         ::testing::Values(TAuthCase{"Right", "rig1\nopen-sesame\n", true},
+                                           TAuthCase{"Wrong", "rig1\nguess\n", false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(BrokerAccess, AnAuthFileWithoutAUserIsRefusedBeforeTheStart) {
+    std::ofstream(FDir / "empty.auth") << "\n";
+    EXPECT_EQ(Run({"-n", "5", "-o", "run.csv", "--publish", "mqtt://127.0.0.1:1/x", "--mqtt-auth",
+                   (FDir / "empty.auth").string()}),
+              2);
+    EXPECT_EQ(MessageLines(), (std::vector<std::string>{"questrovia-record: --mqtt-auth: " +
+                                                        (FDir / "empty.auth").string() +
+                                                        " has no user name on its first line"}));
+    EXPECT_FALSE(fs::exists("run.csv"));
+}
+
+// mqtts:// with a broker whose certificate a CA of the test's own signed for 127.0.0.1.
+TEST_F(BrokerAccess, TlsWithTheCaGiven) {
+    SKIP_WITHOUT_BROKER();
+    const std::string D = FDir.string();
+    const int Made = Shell(
+        "cd '" + D +
+        "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=test-ca "
+        "-keyout ca.key -out ca.pem && openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
+        "-keyout server.key -out server.csr && printf 'subjectAltName=IP:127.0.0.1\\n' > san && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+        "-extfile san -out server.pem && chmod a+r server.key");
+    if (Made != 0)
+        GTEST_SKIP() << "no openssl to make the test's certificates with";
+    TBroker Broker(FDir, false,
+                   "cafile " + D + "/ca.pem\ncertfile " + D + "/server.pem\nkeyfile " + D +
+                       "/server.key\nallow_anonymous true\n");
+    ASSERT_TRUE(Broker.Start());
+    TSubscriber Subscriber(Broker.Port(), "lab/tls/rows", nullptr, {"", "", D + "/ca.pem"});
+    ASSERT_TRUE(Subscriber.WaitSubscribed());
+    Record500();
+    EXPECT_EQ(Run({"-n", "500", "-o", "run.csv", "--publish", Broker.Url("lab/tls", "mqtts"),
+                   "--ca", D + "/ca.pem", "--publish-interval", "0.1"}),
+              0)
+        << Messages();
+    EXPECT_TRUE(Subscriber.WaitFor("lab/tls/rows", RowsOf(1, 500)));
+    EXPECT_EQ(MessageLines().back(),
+              "All 500 rows published to " + Broker.Url("lab/tls", "mqtts") + ".");
+}
+
+#ifdef RECORDER_PATH
+// A recorder killed outright cannot say goodbye: the broker says it for it, and keeps saying it
+// to whoever subscribes later.
+TEST(LastWill, SaysOfflineForARecorderThatDisappears) {
+    SKIP_WITHOUT_BROKER();
+    std::string Template = (fs::path(::testing::TempDir()) / "will-XXXXXX").string();
+    ASSERT_NE(mkdtemp(Template.data()), nullptr);
+    const fs::path Dir = Template;
+    TBroker Broker(Dir, false);
+    ASSERT_TRUE(Broker.Start());
+    TSubscriber Watcher(Broker.Port(), "lab/rig9/status");
+    ASSERT_TRUE(Watcher.WaitSubscribed());
+    const std::string Log = (Dir / "run.csv").string(), Url = Broker.Url("lab/rig9");
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+        execl(RECORDER_PATH, RECORDER_PATH, "-q", "-o", Log.c_str(), "--publish", Url.c_str(),
+              nullptr);
+        _exit(127);
+    }
+    const bool Online = Watcher.WaitFor("lab/rig9/status", "file: " + Log + "\n");
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    EXPECT_TRUE(Online);
+    EXPECT_TRUE(Watcher.WaitFor("lab/rig9/status", "offline\n"));
+    TSubscriber Later(Broker.Port(), "lab/rig9/status");
+    ASSERT_TRUE(Later.WaitSubscribed());
+    EXPECT_TRUE(Later.WaitFor("lab/rig9/status", "offline\n"));
+    const auto Messages = Later.Messages();
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_TRUE(Messages.front().Retained);
+    fs::remove_all(Dir);
+}
+#endif
+
+} // namespace

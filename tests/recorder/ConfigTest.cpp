@@ -1,0 +1,163 @@
+// --config: a service's options from a file, one a line, with the command line over them; and the
+// refusals of the options of a long recording, each naming what is wrong.
+
+#include "ConfigFile.h"
+#include "RecorderFixture.h"
+#include "RecorderOptions.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ConfigLines, ReadLongOptionsWithOrWithoutDashesAndKeepSpacesInValues) {
+    const std::vector<TConfigLine> Lines = ConfigLines("# rig 1\n"
+                                                       "\n"
+                                                       "  output  /srv/rig 1/run.csv  \r\n"
+                                                       "--split=1h\n"
+                                                       "keep = 3\n"
+                                                       "force\n"
+                                                       "publish mqtt://broker/lab/rig1");
+    std::vector<std::pair<unsigned, std::string>> Got;
+    for (const TConfigLine& Line : Lines)
+        Got.emplace_back(Line.Number, Line.Argument);
+    EXPECT_EQ(Got, (std::vector<std::pair<unsigned, std::string>>{
+                       {3, "--output=/srv/rig 1/run.csv"},
+                       {4, "--split=1h"},
+                       {5, "--keep=3"},
+                       {6, "--force"},
+                       {7, "--publish=mqtt://broker/lab/rig1"}}));
+}
+
+struct TConfigCase {
+    const char* Name;
+    std::string File;               // the configuration's text
+    std::vector<std::string> Extra; // command-line arguments besides --config
+    std::string Error;              // with "CONF" for the file's path; empty when none
+    // What the options come to, when there is no error.
+    std::optional<std::string> Output = std::nullopt;
+    uint32_t Keep = 0;
+    std::optional<std::chrono::nanoseconds> Split = std::nullopt;
+    bool ConfigLast = false; // --config after the other arguments
+};
+
+class Config : public RecorderTest, public ::testing::WithParamInterface<TConfigCase> {};
+
+TEST_P(Config, TheCommandLineOverridesTheFile) {
+    const TConfigCase& Case = GetParam();
+    const std::string Path = (FDir / "rig1.conf").string();
+    std::ofstream(Path) << Case.File;
+    std::vector<std::string> Arguments = Case.Extra;
+    Arguments.insert(Case.ConfigLast ? Arguments.end() : Arguments.begin(), {"--config", Path});
+    const TParsedArguments Parsed = ParseRecorderArguments(Arguments);
+    std::string Error = Case.Error;
+    if (const size_t At = Error.find("CONF"); At != std::string::npos)
+        Error.replace(At, 4, Path);
+    EXPECT_EQ(Parsed.Error, Error);
+    if (Error.empty()) {
+        EXPECT_EQ(Parsed.Options.Output, Case.Output);
+        EXPECT_EQ(Parsed.Options.Keep, Case.Keep);
+        EXPECT_EQ(Parsed.Options.SplitEvery, Case.Split);
+        EXPECT_EQ(Parsed.Options.Config, Path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Config,
+    ::testing::Values(
+        TConfigCase{"FileAlone", "output run.csv\nsplit 1h\nkeep 24\n", {}, "", "run.csv", 24, 1h},
+        // Before or after --config on the command line, the command line wins.
+        TConfigCase{"CommandLineAfter",
+                    "output run.csv\nsplit 1h\nkeep 24\n",
+                    {"-o", "other.csv", "--keep", "2"},
+                    "",
+                    "other.csv",
+                    2,
+                    1h},
+        TConfigCase{"CommandLineBefore",
+                    "output run.csv\nsplit 1h\nkeep 24\n",
+                    {"--split", "10m", "--output=x.csv"},
+                    "",
+                    "x.csv",
+                    24,
+                    10min,
+                    true},
+        TConfigCase{
+            "UnknownOption", "split 1h\nsplits 2h\n", {}, "CONF:2: unknown option '--splits'"},
+        TConfigCase{"BadValue",
+                    "keep none\n",
+                    {},
+                    "CONF:1: bad number of parts 'none' for --keep: "
+                    "use a whole number from 1 up"},
+        TConfigCase{"Nested",
+                    "config other.conf\n",
+                    {},
+                    "CONF:1: --config is for the command "
+                    "line only"},
+        TConfigCase{"Missing",
+                    "",
+                    {"--config", "/nonexistent/x.conf"},
+                    "--config: cannot read "
+                    "/nonexistent/x.conf: No "
+                    "such file or directory"},
+        // What the file and the command line say together must make sense together.
+        TConfigCase{"CombinedWithTheCommandLine",
+                    "split 1h\n",
+                    {"-o", "-"},
+                    "--split needs a log "
+                    "file, not standard "
+                    "output"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TRefusalCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Error;
+};
+
+class LongRecordingOption : public ::testing::TestWithParam<TRefusalCase> {};
+
+TEST_P(LongRecordingOption, IsRefusedWithWhatIsWrong) {
+    EXPECT_EQ(ParseRecorderArguments(GetParam().Arguments).Error, GetParam().Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongRecordingOption,
+    ::testing::Values(
+        TRefusalCase{"SplitWithoutUnit",
+                     {"--split", "100"},
+                     "bad split '100' for --split: use a duration (10m, 1h, 1d) or a size (100M, "
+                     "2G)"},
+        TRefusalCase{
+            "SplitTooSmall", {"--split", "1K"}, "bad split size '1K' for --split: at least 4K"},
+        TRefusalCase{
+            "SplitNoLog", {"--split", "1h", "--no-log"}, "--split needs a log file, not --no-log"},
+        TRefusalCase{"KeepAlone", {"--keep", "3"}, "--keep needs --split"},
+        TRefusalCase{"OnCloseToStandardOutput",
+                     {"--on-close", "x", "-o", "-"},
+                     "--on-close needs a log file, not standard output"},
+        TRefusalCase{"MinFree",
+                     {"--min-free", "lots"},
+                     "bad size 'lots' for --min-free: use bytes (4096) or K, M, G, T (512K, 100M, "
+                     "2G)"},
+        TRefusalCase{"Sync",
+                     {"--sync", "-1"},
+                     "bad interval '-1' for --sync: use seconds (90 or 90s), minutes (15m), "
+                     "hours (2h) or days (1d), more than 0, or 0 for never"},
+        TRefusalCase{"CaWithoutPublish", {"--ca", "ca.pem"}, "--ca needs --publish"},
+        TRefusalCase{"PublishNoLog",
+                     {"--publish", "mqtt://h/t", "--no-log"},
+                     "--publish needs a log: --no-log keeps none"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(ParseSize, ReadsBytesAndBinaryUnits) {
+    EXPECT_EQ(ParseSize("4096"), 4096u);
+    EXPECT_EQ(ParseSize("512K"), 512u * 1024);
+    EXPECT_EQ(ParseSize("100M"), 100u << 20);
+    EXPECT_EQ(ParseSize("1.5G"), 3u << 29);
+    EXPECT_EQ(ParseSize("1.25K"), 1280u);
+    EXPECT_EQ(ParseSize("4096P"), std::nullopt);
+    for (const char* Bad : {"", "K", "1.K", ".5M", "1.5", "-1", "1X", "99999999999T"})
+        EXPECT_EQ(ParseSize(Bad), std::nullopt) << Bad;
+}
+
+} // namespace
