@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sys/resource.h>
@@ -58,8 +59,10 @@ int Frames(const std::string& Path) {
     std::printf("%s: %llu rows\n%14s %10s %10s %10s\n", Path.c_str(),
                 static_cast<unsigned long long>(Summary.Rows), "span (scans)", "median ms",
                 "p99 ms", "raw");
-    for (int64_t Span = Whole;; Span /= 10) {
-        const int64_t Shown = std::max<int64_t>(Span, 100 * static_cast<int64_t>(Summary.Step));
+    const int64_t Narrowest = 100 * static_cast<int64_t>(Summary.Step);
+    const char* const Only = std::getenv("VIEWER_MEASURE_SPAN"); // one level, for a profile
+    for (int64_t Span = Only ? std::atoll(Only) * Narrowest / 100 : Whole;; Span /= 10) {
+        const int64_t Shown = std::max(Span, Narrowest);
         std::vector<double> Times;
         bool Raw = false;
         for (int Frame = 0; Frame < 300; ++Frame) {
@@ -71,15 +74,15 @@ int Frames(const std::string& Path) {
             State.Cursors[1] = State.From + 2 * Shown / 3;
             const auto Start = std::chrono::steady_clock::now();
             Renderer.Render(Log, State);
-            Times.push_back(std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - Start)
-                                .count());
+            Times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
+                    .count());
             Raw = Renderer.DrewRawPoints();
         }
         std::printf("%14.0f %10.2f %10.2f %10s\n",
-                    static_cast<double>(Shown) / static_cast<double>(Summary.Step),
-                    At(Times, 0.5), At(Times, 0.99), Raw ? "yes" : "no");
-        if (Shown != Span)
+                    static_cast<double>(Shown) / static_cast<double>(Summary.Step), At(Times, 0.5),
+                    At(Times, 0.99), Raw ? "yes" : "no");
+        if (Shown != Span || Span / 10 < Narrowest || Only)
             break;
     }
     return 0;

@@ -4,7 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 
@@ -207,8 +207,9 @@ void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t S
             }
         }
         const int X = FDevicePlot.left() + Index;
-        for (int Y = Row(High); Y <= Row(Low); ++Y)
-            Bits[(Top + Y) * Stride + X] = Color;
+        QRgb* Pixel = Bits + (Top + Row(High)) * Stride + X;
+        for (int Y = Row(High), Bottom = Row(Low); Y <= Bottom; ++Y, Pixel += Stride)
+            *Pixel = Color;
     }
 }
 
@@ -221,36 +222,42 @@ void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Chann
     if (Wide.Last < Log.Rows())
         ++Wide.Last;
     const std::vector<TPoint> Points = Log.Points(Wide);
-    Painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen Pen(ChannelColors[Channel], 1.3);
-    Painter.setPen(Pen);
     const double PixelsPerScan =
         Rows.Count() == 0 ? 0
                           : static_cast<double>(FPlot.width()) / static_cast<double>(Rows.Count());
-    QPainterPath Path;
-    bool Open = false;
-    const TPoint* Previous = nullptr;
+    // Smooth lines once a scan has a few pixels; closer to two scans a pixel, plain 1-pixel
+    // lines, many times cheaper to draw and just as legible.
+    const bool Smooth = PixelsPerScan >= 4;
+    Painter.setRenderHint(QPainter::Antialiasing, Smooth);
+    Painter.setPen(QPen(ChannelColors[Channel], Smooth ? 1.3 : 0));
+    const double Margin = 0.01 * (FScale.High - FScale.Low);
+    QPolygonF Run;
     std::vector<QPointF> Dots;
+    const TPoint* Previous = nullptr;
+    const auto Flush = [&] {
+        if (Run.size() > 1)
+            Painter.drawPolyline(Run);
+        else if (Run.size() == 1)
+            Painter.drawPoint(Run.front());
+        Run.clear();
+    };
     for (const TPoint& Point : Points) {
         const double Value = Point.Volts[Channel];
         if (std::isnan(Value)) {
-            Open = false;
+            Flush();
             Previous = nullptr;
             continue;
         }
-        const double Clamped = std::clamp(Value, FScale.Low - 0.01 * (FScale.High - FScale.Low),
-                                          FScale.High + 0.01 * (FScale.High - FScale.Low));
-        const QPointF At(XOfTime(Point.Time), YOfVolts(Clamped));
-        if (Open && Previous && Joinable(Previous->Time, Point.Time, Step))
-            Path.lineTo(At);
-        else
-            Path.moveTo(At);
-        Open = true;
+        if (Previous && !Joinable(Previous->Time, Point.Time, Step))
+            Flush();
+        const QPointF At(XOfTime(Point.Time),
+                         YOfVolts(std::clamp(Value, FScale.Low - Margin, FScale.High + Margin)));
+        Run << At;
         Previous = &Point;
         if (PixelsPerScan >= 6)
             Dots.push_back(At);
     }
-    Painter.drawPath(Path);
+    Flush();
     Painter.setBrush(ChannelColors[Channel]);
     for (const QPointF& Dot : Dots)
         Painter.drawEllipse(Dot, 2.0, 2.0);
