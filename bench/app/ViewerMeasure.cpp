@@ -115,7 +115,8 @@ int Viewer(const QString& Path) {
     Plot.SetCursor(1, Plot.FileFrom() + Span / 2);
     for (int Zoom = 0; Zoom < 6; ++Zoom) {
         Plot.ZoomAround(Plot.FileFrom() + Span / 2, 0.1);
-        Window.grab();
+        Window.repaint();
+        QApplication::processEvents();
     }
     std::printf("viewer: %llu rows loaded in %.2f s, engine %.1f MiB, peak resident %.1f MiB\n",
                 static_cast<unsigned long long>(Window.Log() ? Window.Log()->Rows() : 0), Seconds,
