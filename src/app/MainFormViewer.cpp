@@ -99,7 +99,7 @@ void TMainForm::ChooseLog() {
 
 void TMainForm::OpenLog(const QString& FileName) {
     RunGuarded(FReport, [this, &FileName] {
-        TLogViewer* Viewer = TLogViewer::Open(FileName);
+        TLogViewer* Viewer = TLogViewer::Open(FileName, this);
         Viewer->SetDecimalSeparator(DecimalSeparator());
     });
 }

@@ -60,7 +60,7 @@ QString FirstLine(const QString& FileName) {
 } // namespace
 
 TLogViewer::TLogViewer(const QString& FileName, QWidget* Parent)
-    : QMainWindow(Parent), FFileName(QFileInfo(FileName).absoluteFilePath()),
+    : QMainWindow(Parent, Qt::Window), FFileName(QFileInfo(FileName).absoluteFilePath()),
       FLoader(std::make_unique<TLogLoader>(FFileName)) {
     setObjectName(QStringLiteral("LogViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -81,7 +81,7 @@ TLogViewer::TLogViewer(const QString& FileName, QWidget* Parent)
 
 TLogViewer::~TLogViewer() = default;
 
-TLogViewer* TLogViewer::Open(const QString& FileName) {
+TLogViewer* TLogViewer::Open(const QString& FileName, QWidget* Owner) {
     const QString Path = QFileInfo(FileName).absoluteFilePath();
     for (QWidget* Window : QApplication::topLevelWidgets())
         if (auto* Viewer = qobject_cast<TLogViewer*>(Window);
@@ -91,7 +91,7 @@ TLogViewer* TLogViewer::Open(const QString& FileName) {
             Viewer->activateWindow();
             return Viewer;
         }
-    auto* Viewer = new TLogViewer(Path);
+    auto* Viewer = new TLogViewer(Path, Owner);
     Viewer->show();
     NoteRecentLog(Path);
     return Viewer;

@@ -30,8 +30,10 @@ class TLogViewer : public QMainWindow {
     explicit TLogViewer(const QString& FileName, QWidget* Parent = nullptr);
     ~TLogViewer() override;
 
-    // Opens a viewer of FileName, or raises the one already open on it; returns it.
-    static TLogViewer* Open(const QString& FileName);
+    // Opens a viewer of FileName, or raises the one already open on it; returns it. A viewer
+    // opened from the main window is a window of its own that belongs to it (Owner): it goes when
+    // the main window goes, and does not keep the program running once the main window is closed.
+    static TLogViewer* Open(const QString& FileName, QWidget* Owner = nullptr);
 
     const QString& FileName() const { return FFileName; }
     // Where the decimal symbol comes from, asked at each frame.
