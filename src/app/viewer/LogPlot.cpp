@@ -285,14 +285,15 @@ void TLogPlot::keyPressEvent(QKeyEvent* Event) {
         QWidget::keyPressEvent(Event);
         return;
     }
-    const int64_t Middle = FState.From + (FState.To - FState.From) / 2;
+    // While following, + and - keep the newest scan at the right edge.
+    const int64_t Anchor = FFollowing ? FState.To : FState.From + (FState.To - FState.From) / 2;
     switch (Event->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-        ZoomAround(Middle, 1 / ZoomStep);
+        ZoomAround(Anchor, 1 / ZoomStep);
         break;
     case Qt::Key_Minus:
-        ZoomAround(Middle, ZoomStep);
+        ZoomAround(Anchor, ZoomStep);
         break;
     case Qt::Key_0:
         ShowAll();

@@ -5,7 +5,8 @@
 // button or with Shift, + and -; pan: dragging, the arrow keys, Page Up and Down, Home and End;
 // 0 shows the whole file. A click places cursor 1, Shift+click cursor 2, a cursor's line can be
 // dragged, Esc clears them. A click on a channel's legend key hides or shows it. While following,
-// the newest scan stays at the right edge; a move into the past ends following, End starts it.
+// the newest scan stays at the right edge (+ and - zoom about it); a move into the past ends
+// following, End starts it.
 
 #include "LogPlotRenderer.h"
 
