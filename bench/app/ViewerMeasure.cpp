@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -54,6 +55,8 @@ int Frames(const std::string& Path) {
     QFont Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     Font.setPointSize(9);
     Renderer.SetFont(Font);
+    // Drawn into an image the size of the plot, as into a widget's backing store.
+    QImage Target(1600, 800, QImage::Format_ARGB32_Premultiplied);
     const int64_t Whole = Summary.LastTime + 1 - Summary.FirstTime;
     std::mt19937_64 Random(7);
     std::printf("%s: %llu rows\n%14s %10s %10s %10s\n", Path.c_str(),
@@ -73,7 +76,8 @@ int Frames(const std::string& Path) {
             State.Cursors[0] = State.From + Shown / 3;
             State.Cursors[1] = State.From + 2 * Shown / 3;
             const auto Start = std::chrono::steady_clock::now();
-            Renderer.Render(Log, State);
+            QPainter Painter(&Target);
+            Renderer.Render(Painter, Log, State);
             Times.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
                     .count());

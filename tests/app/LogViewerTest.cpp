@@ -113,9 +113,8 @@ TEST_F(LogViewer, ASingleScanSpikeShowsAtFullZoomOutAndAGapStaysEmpty) {
         const TLogSummary Summary = Log.Summary();
         State.From = Zoom.To == 0 ? Summary.FirstTime : Summary.FirstTime + Zoom.From;
         State.To = Zoom.To == 0 ? Summary.LastTime + 1 : Summary.FirstTime + Zoom.To;
-        Renderer.Render(Log, State);
+        const QImage Image = Renderer.Picture(Log, State);
         EXPECT_EQ(Renderer.DrewRawPoints(), Zoom.Raw);
-        const QImage& Image = Renderer.Picture();
         const QRect Plot = Renderer.PlotRect();
         const QColor Color = ChartStyle::ChannelColors[0];
 

@@ -162,9 +162,12 @@ void TLogPlot::Changed() {
 QImage TLogPlot::Picture(qreal Ratio) {
     TLogPlotRenderer Renderer = FRenderer;
     Renderer.SetSize(size(), Ratio);
-    if (FLog)
-        Renderer.Render(*FLog, FState);
-    return Renderer.Picture();
+    if (!FLog) {
+        QImage Empty(size() * Ratio, QImage::Format_RGB32);
+        Empty.fill(palette().color(QPalette::Window));
+        return Empty;
+    }
+    return Renderer.Picture(*FLog, FState);
 }
 
 void TLogPlot::paintEvent(QPaintEvent*) {
@@ -176,8 +179,7 @@ void TLogPlot::paintEvent(QPaintEvent*) {
         Painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
     }
-    FRenderer.Render(*FLog, FState);
-    Painter.drawImage(QPoint(0, 0), FRenderer.Picture());
+    FRenderer.Render(Painter, *FLog, FState);
     if (FDrag == TDrag::Band) {
         QColor Fill = palette().color(QPalette::Highlight);
         Fill.setAlphaF(0.2f);

@@ -7,6 +7,7 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace ChartStyle;
 
@@ -90,16 +91,19 @@ void TLogPlotRenderer::Layout(const TLogFile& Log, const TPlotState& State) {
                         std::max(2, static_cast<int>(std::lround(FPlot.height() * FRatio))));
 }
 
-void TLogPlotRenderer::Render(const TLogFile& Log, const TPlotState& State) {
-    Layout(Log, State);
-    const QSize DeviceSize = FSize * FRatio;
-    if (FPicture.size() != DeviceSize)
-        FPicture = QImage(DeviceSize, QImage::Format_RGB32);
-    FPicture.setDevicePixelRatio(FRatio);
-    const TColors Colors = ColorsOf(FPalette);
-    FPicture.fill(Colors.Window);
+QImage TLogPlotRenderer::Picture(const TLogFile& Log, const TPlotState& State) {
+    QImage Image(FSize * FRatio, QImage::Format_RGB32);
+    Image.setDevicePixelRatio(FRatio);
+    QPainter Painter(&Image);
+    Render(Painter, Log, State);
+    return Image;
+}
 
-    QPainter Painter(&FPicture);
+void TLogPlotRenderer::Render(QPainter& Painter, const TLogFile& Log, const TPlotState& State) {
+    Layout(Log, State);
+    const TColors Colors = ColorsOf(FPalette);
+    Painter.save();
+    Painter.fillRect(QRect(QPoint(0, 0), FSize), Colors.Window);
     Painter.setFont(FFont);
     const QFontMetricsF Metrics(FFont);
     const qreal Baseline = Gap + Metrics.ascent();
@@ -117,26 +121,51 @@ void TLogPlotRenderer::Render(const TLogFile& Log, const TPlotState& State) {
 
     Painter.setPen(Colors.Frame);
     Painter.drawRect(FPlot.adjusted(-1, -1, 0, 0));
-    Painter.fillRect(FPlot, Colors.Plot);
-    const TVoltGrid Grid = VoltGrid(FScale, FPlot.height());
-    Painter.setPen(Colors.Grid);
-    for (const double Volts : Grid.Values) {
-        const qreal Y = std::round(YOfVolts(Volts)) + 0.5;
-        Painter.drawLine(QPointF(FPlot.left(), Y), QPointF(FPlot.right() + 1, Y));
-    }
-    DrawVoltAxis(
-        Painter, FPlot, Grid, [this](double Volts) { return std::round(YOfVolts(Volts)); }, Metrics,
-        Colors.Text, FSeparator);
 
-    // The time grid, its ticks and labels.
+    // The plot's inside, grid and envelopes, is an image of its own with one byte a device
+    // pixel (the plot's colour, the grid's and the channels'): written directly, cheap to keep
+    // and blitted in one go.
+    const QSize Inside = FDevicePlot.size();
+    if (FTraces.size() != Inside)
+        FTraces = QImage(Inside, QImage::Format_Indexed8);
+    FTraces.setColorTable(
+        {Colors.Plot.rgb(), Colors.Grid.rgb(), ChannelColors[0].rgb(), ChannelColors[1].rgb()});
+    FTraces.fill(0);
+    const TVoltGrid Grid = VoltGrid(FScale, FPlot.height());
+    for (const double Volts : Grid.Values)
+        std::memset(FTraces.scanLine(DeviceRow(Volts)), 1, static_cast<size_t>(Inside.width()));
+
     const qreal LabelWidth =
         Metrics.horizontalAdvance(FAxis.WidestLabel(FFrom, FTo, FSeparator)) + 2 * Gap;
     const int MaxTicks = std::max(
         2, static_cast<int>(FPlot.width() / std::max<qreal>(LabelWidth, MinTimeGridSpacing)));
-    for (const TTimeTick& Tick : FAxis.Ticks(FFrom, FTo, MaxTicks, FSeparator)) {
-        const qreal TickX = std::floor(XOfTime(Tick.Time)) + 0.5;
-        Painter.setPen(Colors.Grid);
-        Painter.drawLine(QPointF(TickX, FPlot.top()), QPointF(TickX, FPlot.bottom()));
+    const std::vector<TTimeTick> Ticks = FAxis.Ticks(FFrom, FTo, MaxTicks, FSeparator);
+    for (const TTimeTick& Tick : Ticks) {
+        const int Column = DeviceColumn(Tick.Time);
+        if (Column < 0 || Column >= Inside.width())
+            continue;
+        for (int Y = 0; Y < Inside.height(); ++Y)
+            FTraces.scanLine(Y)[Column] = 1;
+    }
+
+    // The traces: channel 1 over channel 0.
+    const TRowRange Rows = Log.RowsIn(FFrom, FTo);
+    const uint64_t Step = Log.Summary().Step;
+    FRaw = static_cast<double>(Rows.Count()) < RawBelow * FDevicePlot.width();
+    if (!FRaw)
+        for (int Channel = 0; Channel < 2; ++Channel)
+            if (State.Shown[Channel])
+                DrawEnvelope(Log, Channel, Step);
+    FTraces.setDevicePixelRatio(FRatio);
+    Painter.drawImage(FPlot.topLeft(), FTraces);
+
+    DrawVoltAxis(
+        Painter, FPlot, Grid,
+        [this](double Volts) { return FPlot.top() + DeviceRow(Volts) / FRatio; }, Metrics,
+        Colors.Text, FSeparator);
+    // The time axis's ticks and labels.
+    for (const TTimeTick& Tick : Ticks) {
+        const qreal TickX = FPlot.left() + (DeviceColumn(Tick.Time) + 0.5) / FRatio;
         Painter.setPen(Colors.Text);
         const qreal Below = FPlot.bottom() + 1;
         Painter.drawLine(QPointF(TickX, Below), QPointF(TickX, Below + TickLength));
@@ -146,19 +175,11 @@ void TLogPlotRenderer::Render(const TLogFile& Log, const TPlotState& State) {
                          Tick.Label);
     }
 
-    // The traces: channel 1 over channel 0.
-    const TRowRange Rows = Log.RowsIn(FFrom, FTo);
-    const uint64_t Step = Log.Summary().Step;
-    FRaw = static_cast<double>(Rows.Count()) < RawBelow * FDevicePlot.width();
     Painter.setClipRect(FPlot);
-    for (int Channel = 0; Channel < 2; ++Channel) {
-        if (!State.Shown[Channel])
-            continue;
-        if (FRaw)
-            DrawRaw(Log, Painter, Channel, Rows, Step);
-        else
-            DrawEnvelope(Log, Channel, Step);
-    }
+    if (FRaw)
+        for (int Channel = 0; Channel < 2; ++Channel)
+            if (State.Shown[Channel])
+                DrawRaw(Log, Painter, Channel, Rows, Step);
 
     // The cursors.
     for (int Index = 0; Index < 2; ++Index) {
@@ -173,26 +194,32 @@ void TLogPlotRenderer::Render(const TLogFile& Log, const TPlotState& State) {
         Painter.drawText(QPointF(CursorX + 3, FPlot.top() + Metrics.ascent() + 1),
                          QString::number(Index + 1));
     }
+    Painter.restore();
+}
+
+int TLogPlotRenderer::DeviceRow(double Volts) const {
+    // Off-scale values sit on the edge they passed, so a spike beyond the scale still shows.
+    const int Height = FDevicePlot.height();
+    const double Y = (FScale.High - Volts) / (FScale.High - FScale.Low) * (Height - 1);
+    if (!(Y > 0))
+        return 0;
+    return Y >= Height - 1 ? Height - 1 : static_cast<int>(std::lround(Y));
+}
+
+int TLogPlotRenderer::DeviceColumn(int64_t Time) const {
+    return static_cast<int>(std::floor(static_cast<double>(Time - FFrom) /
+                                       static_cast<double>(FTo - FFrom) * FDevicePlot.width()));
 }
 
 void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step) {
     const int Width = FDevicePlot.width();
     const std::vector<TColumn> Columns =
         Log.Envelope(Channel, FFrom, FTo, static_cast<size_t>(Width));
-    const QRgb Color = ChannelColors[Channel].rgb();
-    QRgb* Bits = reinterpret_cast<QRgb*>(FPicture.bits());
-    const qsizetype Stride = FPicture.bytesPerLine() / 4;
-    const int Top = FDevicePlot.top(), Height = FDevicePlot.height();
-    const double Span = FScale.High - FScale.Low;
-    // Off-scale values sit on the edge they passed, so a spike beyond the scale still shows.
-    const auto Row = [&](double Volts) {
-        const double Y = (FScale.High - Volts) / Span * (Height - 1);
-        if (!(Y > 0))
-            return 0;
-        return Y >= Height - 1 ? Height - 1 : static_cast<int>(std::lround(Y));
-    };
-    for (int Index = 0; Index < Width && Index < static_cast<int>(Columns.size()); ++Index) {
-        const TColumn& Column = Columns[static_cast<size_t>(Index)];
+    const uchar Index = static_cast<uchar>(2 + Channel);
+    uchar* const Bits = FTraces.bits();
+    const qsizetype Stride = FTraces.bytesPerLine();
+    for (int X = 0; X < Width && X < static_cast<int>(Columns.size()); ++X) {
+        const TColumn& Column = Columns[static_cast<size_t>(X)];
         if (Column.Rows.Count() == 0 || std::isnan(Column.Min))
             continue;
         double Low = Column.Min, High = Column.Max;
@@ -206,10 +233,9 @@ void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t S
                 High = std::max(High, Value);
             }
         }
-        const int X = FDevicePlot.left() + Index;
-        QRgb* Pixel = Bits + (Top + Row(High)) * Stride + X;
-        for (int Y = Row(High), Bottom = Row(Low); Y <= Bottom; ++Y, Pixel += Stride)
-            *Pixel = Color;
+        uchar* Pixel = Bits + DeviceRow(High) * Stride + X;
+        for (int Y = DeviceRow(High), Bottom = DeviceRow(Low); Y <= Bottom; ++Y, Pixel += Stride)
+            *Pixel = Index;
     }
 }
 

@@ -17,6 +17,9 @@
 #include <QRect>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+class QPainter;
 
 // What a frame shows.
 struct TPlotState {
@@ -40,9 +43,12 @@ class TLogPlotRenderer {
     TLogTimeAxis& TimeAxis() { return FAxis; }
     const TLogTimeAxis& TimeAxis() const { return FAxis; }
 
-    // Draws the frame; Log may be growing on another thread.
-    void Render(const TLogFile& Log, const TPlotState& State);
-    const QImage& Picture() const { return FPicture; }
+    // Draws the frame with Painter, on a device of the size and pixel ratio set (a widget's
+    // backing store, or an image): no picture of its own is kept. Log may be growing on another
+    // thread.
+    void Render(QPainter& Painter, const TLogFile& Log, const TPlotState& State);
+    // The frame as an image of its own, for a file or a test.
+    QImage Picture(const TLogFile& Log, const TPlotState& State);
 
     // Where things are, in the widget's coordinates, as of the last frame.
     QRect PlotRect() const { return FPlot; }
@@ -59,6 +65,9 @@ class TLogPlotRenderer {
   private:
     void Layout(const TLogFile& Log, const TPlotState& State);
     void DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step);
+    // Where a voltage and a time fall in the plot's device pixels, from its top and left.
+    int DeviceRow(double Volts) const;
+    int DeviceColumn(int64_t Time) const;
     void DrawRaw(const TLogFile& Log, QPainter& Painter, int Channel, TRowRange Rows,
                  uint64_t Step);
 
@@ -69,7 +78,7 @@ class TLogPlotRenderer {
     char FSeparator = '.';
     TLogTimeAxis FAxis;
 
-    QImage FPicture;
+    QImage FTraces; // the plot's inside: a byte a device pixel, reused from frame to frame
     QRect FPlot;
     QRect FDevicePlot; // the plot in the picture's pixels
     QRectF FLegendKeys[2];

@@ -122,11 +122,12 @@ void TLogViewer::CreateLayout() {
     Splitter->addWidget(Table);
     Splitter->setStretchFactor(0, 1);
     Splitter->setStretchFactor(1, 0);
-    // The table whole: its widest values are a wall-clock time and "-10.000000 V".
+    // The table whole at its usual widths: a time in seconds and two voltages. The plot takes
+    // whatever the table does not need.
     Table->setMinimumWidth(Table->fontMetrics().horizontalAdvance(QStringLiteral(
-                               "Peak-to-peak 2026-12-31 23:59:59.999999 -10.000000 V "
-                               "-10.000000 V")) +
-                           32);
+                               "Peak-to-peak 10000.000000 s -10.000000 V -10.000000 V")) +
+                           40);
+    Splitter->setSizes({10'000, Table->minimumWidth()});
 
     Message = new QLabel;
     Message->setObjectName(QStringLiteral("Message"));
