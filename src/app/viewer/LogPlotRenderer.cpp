@@ -122,18 +122,17 @@ void TLogPlotRenderer::Render(QPainter& Painter, const TLogFile& Log, const TPlo
     Painter.setPen(Colors.Frame);
     Painter.drawRect(FPlot.adjusted(-1, -1, 0, 0));
 
-    // The plot's inside, grid and envelopes, is an image of its own with one byte a device
-    // pixel (the plot's colour, the grid's and the channels'): written directly, cheap to keep
-    // and blitted in one go.
+    // The plot's inside, grid and envelopes, is an image of its own written directly a device
+    // pixel at a time and blitted in one plain copy.
     const QSize Inside = FDevicePlot.size();
     if (FTraces.size() != Inside)
-        FTraces = QImage(Inside, QImage::Format_Indexed8);
-    FTraces.setColorTable(
-        {Colors.Plot.rgb(), Colors.Grid.rgb(), ChannelColors[0].rgb(), ChannelColors[1].rgb()});
-    FTraces.fill(0);
+        FTraces = QImage(Inside, QImage::Format_RGB32);
+    FTraces.fill(Colors.Plot);
+    const QRgb GridColor = Colors.Grid.rgb();
     const TVoltGrid Grid = VoltGrid(FScale, FPlot.height());
     for (const double Volts : Grid.Values)
-        std::memset(FTraces.scanLine(DeviceRow(Volts)), 1, static_cast<size_t>(Inside.width()));
+        std::fill_n(reinterpret_cast<QRgb*>(FTraces.scanLine(DeviceRow(Volts))), Inside.width(),
+                    GridColor);
 
     const qreal LabelWidth =
         Metrics.horizontalAdvance(FAxis.WidestLabel(FFrom, FTo, FSeparator)) + 2 * Gap;
@@ -145,7 +144,7 @@ void TLogPlotRenderer::Render(QPainter& Painter, const TLogFile& Log, const TPlo
         if (Column < 0 || Column >= Inside.width())
             continue;
         for (int Y = 0; Y < Inside.height(); ++Y)
-            FTraces.scanLine(Y)[Column] = 1;
+            reinterpret_cast<QRgb*>(FTraces.scanLine(Y))[Column] = GridColor;
     }
 
     // The traces: channel 1 over channel 0.
@@ -215,9 +214,9 @@ void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t S
     const int Width = FDevicePlot.width();
     const std::vector<TColumn> Columns =
         Log.Envelope(Channel, FFrom, FTo, static_cast<size_t>(Width));
-    const uchar Index = static_cast<uchar>(2 + Channel);
-    uchar* const Bits = FTraces.bits();
-    const qsizetype Stride = FTraces.bytesPerLine();
+    const QRgb Color = ChannelColors[Channel].rgb();
+    QRgb* const Bits = reinterpret_cast<QRgb*>(FTraces.bits());
+    const qsizetype Stride = FTraces.bytesPerLine() / 4;
     for (int X = 0; X < Width && X < static_cast<int>(Columns.size()); ++X) {
         const TColumn& Column = Columns[static_cast<size_t>(X)];
         if (Column.Rows.Count() == 0 || std::isnan(Column.Min))
@@ -233,9 +232,9 @@ void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t S
                 High = std::max(High, Value);
             }
         }
-        uchar* Pixel = Bits + DeviceRow(High) * Stride + X;
+        QRgb* Pixel = Bits + DeviceRow(High) * Stride + X;
         for (int Y = DeviceRow(High), Bottom = DeviceRow(Low); Y <= Bottom; ++Y, Pixel += Stride)
-            *Pixel = Index;
+            *Pixel = Color;
     }
 }
 

@@ -78,7 +78,7 @@ class TLogPlotRenderer {
     char FSeparator = '.';
     TLogTimeAxis FAxis;
 
-    QImage FTraces; // the plot's inside: a byte a device pixel, reused from frame to frame
+    QImage FTraces; // the plot's inside, reused from frame to frame
     QRect FPlot;
     QRect FDevicePlot; // the plot in the picture's pixels
     QRectF FLegendKeys[2];
