@@ -22,7 +22,8 @@ class TLogLoader : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr std::chrono::milliseconds FollowPeriod{250};
+    // Twice a second: new rows show within a second at half the work of drawing them four times.
+    static constexpr std::chrono::milliseconds FollowPeriod{500};
 
     explicit TLogLoader(QString FileName, QObject* Parent = nullptr);
     // Starts the thread, once the signals are connected.

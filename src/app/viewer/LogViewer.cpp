@@ -272,9 +272,9 @@ void TLogViewer::LoadDone(bool Cancelled) {
 }
 
 void TLogViewer::Grew() {
+    // The plot's ViewChanged brings the status bar up to date.
     Plot->LogGrew();
     Overview->Invalidate();
-    UpdateStatus();
 }
 
 void TLogViewer::ShowFailure(const QString& Text, bool WasOpened) {
