@@ -19,6 +19,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -151,6 +154,33 @@ TEST_F(LogViewer, ASingleScanSpikeShowsAtFullZoomOutAndAGapStaysEmpty) {
             EXPECT_GT(ColorRows(Image, GapLeft - 4, Plot.top(), Plot.bottom(), Color), 0);
         }
     }
+}
+
+TEST_F(LogViewer, DrawsWhileItLoadsAndCancelKeepsWhatWasRead) {
+    TViewerLog Spec;
+    Spec.Rows = 3'000'000; // 130 MB: long enough to be caught loading
+    const QString Path = Write(QStringLiteral("big.csv"), Spec);
+    Viewer = new TLogViewer(Path);
+    Viewer->setAttribute(Qt::WA_DeleteOnClose, false);
+    Viewer->show();
+    // The first pieces are drawn before the rest is read.
+    ASSERT_TRUE(WaitFor([this] { return Viewer->LoadBar->value() > 0 || !Viewer->Loading(); }));
+    ASSERT_TRUE(Viewer->Loading()) << "the whole file was read before the test could look";
+    EXPECT_TRUE(Viewer->CancelButton->isVisible());
+    EXPECT_GT(Viewer->Plot->FileTo() - Viewer->Plot->FileFrom(), 1);
+    EXPECT_EQ(Viewer->Plot->State().To, Viewer->Plot->FileTo());
+    Viewer->CancelButton->click();
+    ASSERT_TRUE(WaitFor([this] { return !Viewer->Loading(); }));
+    const uint64_t Rows = Viewer->Log()->Rows();
+    EXPECT_GT(Rows, 0u);
+    EXPECT_LT(Rows, Spec.Rows);
+    EXPECT_TRUE(
+        Viewer->statusBar()->currentMessage().startsWith(QStringLiteral("Loading cancelled")));
+    EXPECT_FALSE(Viewer->CancelButton->isVisible());
+    // What was read is there to look at, and stays as it was.
+    EXPECT_EQ(Viewer->Plot->FileTo(), int64_t{ViewerTime(Spec, Rows - 1)} + 1);
+    QTest::qWait(2 * static_cast<int>(TLogLoader::FollowPeriod.count()));
+    EXPECT_EQ(Viewer->Log()->Rows(), Rows);
 }
 
 TEST_F(LogViewer, TheWallClockAxisComesFromATimeStampedName) {
