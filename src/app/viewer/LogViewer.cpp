@@ -360,36 +360,76 @@ TRowRange TLogViewer::SpanRows() const {
     return Log->RowsIn(State.From, State.To);
 }
 
+namespace {
+
+// Writes Rows of Log, whose file is Source, to Output; raises what the export raises.
+void WriteSpan(TLogFile& Log, TRowRange Rows, const QString& Source, const QString& Output) {
+    std::error_code Error;
+    const std::string Target = QFile::encodeName(Output).toStdString();
+    if (std::filesystem::equivalent(QFile::encodeName(Source).toStdString(), Target, Error))
+        throw EFCreateError(Shown(Output).toStdString() +
+                            " is the log shown: a span is never written over its source");
+    // The dialog asked before replacing a file.
+    ExportRowsToFile(Log, Rows, Target, true);
+}
+
+QString ErrorText(const Exception& Error) {
+    std::string Text = Error.Message();
+    if (Error.SystemError() != 0)
+        Text += ": " + SystemErrorText(Error.SystemError());
+    return QString::fromStdString(Text);
+}
+
+} // namespace
+
 void TLogViewer::ExportSpanTo(const QString& Output) {
     const auto Log = FLoader->Log();
     if (!Log)
         throw ELogReadError("No log is open");
-    std::error_code Error;
-    const std::string Target = QFile::encodeName(Output).toStdString();
-    if (std::filesystem::equivalent(QFile::encodeName(FFileName).toStdString(), Target, Error))
-        throw EFCreateError(Shown(Output).toStdString() +
-                            " is the log shown: a span is never written over its source");
-    // The dialog asked before replacing a file.
-    ExportRowsToFile(*Log, SpanRows(), Target, true);
+    WriteSpan(*Log, SpanRows(), FFileName, Output);
 }
 
 void TLogViewer::ExportSpan() {
-    try {
-        const QString Output = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Export Span"), QFileInfo(FFileName).absolutePath(),
-            QStringLiteral("Logs (*.csv);;All files (*)"));
-        if (Output.isEmpty())
-            return;
-        ExportSpanTo(Output);
-        statusBar()->showMessage(
-            QStringLiteral("%1 rows written to %2").arg(SpanRows().Count()).arg(Shown(Output)),
-            5000);
-    } catch (const Exception& Error) {
-        std::string Text = Error.Message();
-        if (Error.SystemError() != 0)
-            Text += ": " + SystemErrorText(Error.SystemError());
-        QMessageBox::warning(this, QStringLiteral("Export Span"), QString::fromStdString(Text));
+    const auto Log = FLoader->Log();
+    if (!Log || FExporting)
+        return;
+    const QString Output = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export Span"), QFileInfo(FFileName).absolutePath(),
+        QStringLiteral("Logs (*.csv);;All files (*)"));
+    if (Output.isEmpty())
+        return;
+    // On a thread of its own: a span of hundreds of megabytes must not hold up the window's
+    // thread, and with it a run's tick.
+    const TRowRange Rows = SpanRows();
+    FExporting = true;
+    ExportAction->setEnabled(false);
+    statusBar()->showMessage(
+        QStringLiteral("Writing %1 rows to %2…").arg(Rows.Count()).arg(Shown(Output)));
+    FExport = std::jthread([this, Log, Rows, Output, Source = FFileName] {
+        QString Problem;
+        try {
+            WriteSpan(*Log, Rows, Source, Output);
+        } catch (const Exception& Error) {
+            Problem = ErrorText(Error);
+        } catch (const std::exception& Error) {
+            Problem = QString::fromLocal8Bit(Error.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, Problem, Rows, Output] { ExportDone(Problem, Rows, Output); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TLogViewer::ExportDone(const QString& Problem, TRowRange Rows, const QString& Output) {
+    FExporting = false;
+    ExportAction->setEnabled(!FLoading && !FFailed);
+    if (!Problem.isEmpty()) {
+        statusBar()->clearMessage();
+        QMessageBox::warning(this, QStringLiteral("Export Span"), Problem);
+        return;
     }
+    statusBar()->showMessage(
+        QStringLiteral("%1 rows written to %2").arg(Rows.Count()).arg(Shown(Output)), 5000);
 }
 
 void TLogViewer::SavePicture() {
@@ -413,7 +453,6 @@ void TLogViewer::SavePicture() {
         if (!Picture.save(Output, "PNG"))
             throw EFCreateError("Cannot write the picture " + Shown(Output).toStdString());
     } catch (const Exception& Error) {
-        QMessageBox::warning(this, QStringLiteral("Save Picture"),
-                             QString::fromStdString(Error.Message()));
+        QMessageBox::warning(this, QStringLiteral("Save Picture"), ErrorText(Error));
     }
 }

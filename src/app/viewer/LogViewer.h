@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class QAction;
 class QComboBox;
@@ -78,7 +79,9 @@ class TLogViewer : public QMainWindow {
     void UpdateStatus();
     void UpdateTable();
     void ShowPointer(std::optional<int64_t> Time);
+    // Asks for the file, then writes it on a thread of its own; ExportDone tells how it went.
     void ExportSpan();
+    void ExportDone(const QString& Problem, TRowRange Rows, const QString& Output);
     void SavePicture();
     void ScaleChosen(int Index);
 
@@ -88,4 +91,7 @@ class TLogViewer : public QMainWindow {
     QStackedWidget* FPages = nullptr;
     bool FLoading = true;
     bool FFailed = false;
+    bool FExporting = false;
+    // Last: joined first when the viewer goes, while everything it uses is still there.
+    std::jthread FExport;
 };
