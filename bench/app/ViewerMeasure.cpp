@@ -9,6 +9,9 @@
 //   viewer_measure viewer FILE    a viewer window of FILE, loaded and drawn (plot, overview and
 //                                 cursors' table) as the user sees it; prints the peak resident
 //                                 memory
+//   viewer_measure window FILE    the reader as above beside a plain window of the viewer's size
+//                                 (a menu bar, a status bar, a label), as when the program's main
+//                                 window is open already: what Qt's first window costs apart
 //
 // Make a log with log_measure make FILE ROWS.
 
@@ -22,7 +25,11 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
+#include <QStatusBar>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -101,6 +108,25 @@ int Reader(const std::string& Path) {
     return 0;
 }
 
+int Window(const std::string& Path) {
+    QMainWindow Plain;
+    Plain.menuBar()->addMenu(QStringLiteral("&File"));
+    Plain.setCentralWidget(new QLabel(QStringLiteral("A window")));
+    Plain.statusBar()->showMessage(QStringLiteral("Ready"));
+    Plain.resize(1600, 900);
+    Plain.show();
+    for (int I = 0; I < 10; ++I) {
+        Plain.repaint();
+        QApplication::processEvents();
+    }
+    TLogFile Log(Path);
+    Log.Load();
+    std::printf("window: %llu rows, engine %.1f MiB, peak resident %.1f MiB\n",
+                static_cast<unsigned long long>(Log.Rows()), Log.MemoryBytes() / 1048576.0,
+                PeakMiB());
+    return 0;
+}
+
 int Viewer(const QString& Path) {
     TLogViewer Window(Path);
     Window.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -132,7 +158,7 @@ int Viewer(const QString& Path) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s frames|reader|viewer FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s frames|reader|window|viewer FILE\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -142,6 +168,8 @@ int main(int argc, char** argv) {
         return Frames(argv[2]);
     if (Mode == "reader")
         return Reader(argv[2]);
+    if (Mode == "window")
+        return Window(argv[2]);
     if (Mode == "viewer")
         return Viewer(QString::fromLocal8Bit(argv[2]));
     std::fprintf(stderr, "unknown mode %s\n", argv[1]);
