@@ -2,9 +2,10 @@
 
 #include "ChartScale.h"
 #include "ChartStyle.h"
+#include "LogNaming.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -28,13 +29,12 @@ int64_t FloorDiv(int64_t A, int64_t B) {
 } // namespace
 
 std::optional<QDateTime> StartFromLogName(const QString& FileName) {
-    static const QRegularExpression Pattern(
-        QStringLiteral("^Log (\\d{8})_(\\d{6})(?:_\\d+)?\\.csv$"));
-    const QRegularExpressionMatch Match = Pattern.match(QFileInfo(FileName).fileName());
-    if (!Match.hasMatch())
+    const std::optional<std::tm> Stamp =
+        TimestampOfLogName(QFile::encodeName(QFileInfo(FileName).fileName()).toStdString());
+    if (!Stamp)
         return std::nullopt;
-    const QDate Date = QDate::fromString(Match.captured(1), QStringLiteral("yyyyMMdd"));
-    const QTime Time = QTime::fromString(Match.captured(2), QStringLiteral("HHmmss"));
+    const QDate Date(Stamp->tm_year + 1900, Stamp->tm_mon + 1, Stamp->tm_mday);
+    const QTime Time(Stamp->tm_hour, Stamp->tm_min, Stamp->tm_sec);
     if (!Date.isValid() || !Time.isValid())
         return std::nullopt;
     return QDateTime(Date, Time, Qt::LocalTime);
