@@ -69,8 +69,12 @@ QString ProgramName(const char* Argv0) {
 QString UnknownArgument(const QStringList& Arguments) {
     for (qsizetype I = 1; I < Arguments.size(); ++I) {
         QString Word = Arguments[I];
-        if (!Word.startsWith(QLatin1Char('-')) || Word == QLatin1String("-") ||
-            Word == QLatin1String("--"))
+        // Everything after "--", and every word that is no option, is a log to open.
+        if (Word == QLatin1String("--"))
+            return {};
+        if (!Word.startsWith(QLatin1Char('-')))
+            continue;
+        if (Word == QLatin1String("-"))
             return QStringLiteral("Unexpected argument '%1'.").arg(Arguments[I]);
         Word.remove(0, Word.startsWith(QLatin1String("--")) ? 2 : 1);
         const qsizetype Equals = Word.indexOf(QLatin1Char('='));
@@ -117,10 +121,13 @@ void Describe(QCommandLineParser& Parser) {
     Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     Parser.setApplicationDescription(QStringLiteral(
         "Records the two analog channels of an acquisition device to CSV log files.\n"
-        "Takes no arguments besides the options of the Qt toolkit (--help-all).\n"
+        "Each FILE given is opened in a log viewer window beside the main window.\n"
+        "Besides FILEs, only the options of the Qt toolkit (--help-all).\n"
         "Where the device library is looked for: man Questrovia."));
     Parser.addHelpOption();
     Parser.addVersionOption();
+    Parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A log to look at."),
+                                 QStringLiteral("[FILE.csv...]"));
 }
 
 QStringList Arguments(int argc, char* argv[]) {
@@ -188,12 +195,15 @@ void ApplicationStarted() {
     qInstallMessageHandler(GPreviousHandler);
 }
 
-void RejectUnknownArguments() {
+QStringList LogArguments() {
     QCommandLineParser Parser;
     Describe(Parser);
     if (!Parser.parse(QCoreApplication::arguments()))
         ExitWithUsageError(Parser.errorText());
-    const QStringList Extra = Parser.positionalArguments();
-    if (!Extra.isEmpty())
-        ExitWithUsageError(QStringLiteral("Unexpected argument '%1'.").arg(Extra.constFirst()));
+    const QStringList Files = Parser.positionalArguments();
+    // Standard input cannot be looked at in a window: it is no file to follow or cut.
+    for (const QString& File : Files)
+        if (File.isEmpty() || File == QLatin1String("-"))
+            ExitWithUsageError(QStringLiteral("Unexpected argument '%1'.").arg(File));
+    return Files;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// The window's command line: --help and --version, and Qt's own options (-platform, -style, ...).
-// No option changes what the window does.
+#include <QStringList>
+
+// The window's command line: --help and --version, Qt's own options (-platform, -style, ...) and
+// the logs to open in viewers. No option changes what the window does.
 
 // Prints the help or the version and ends the process when either is asked for; returns otherwise.
 // Runs before the application object exists, so that both work without a display (over SSH, in a
@@ -16,6 +18,6 @@ void GuardApplicationStart(int argc, char* argv[]);
 // Once the application object exists.
 void ApplicationStarted();
 
-// Ends the process with status 2 and one line on standard error when anything is left on the
-// command line once the application has taken Qt's own options.
-void RejectUnknownArguments();
+// The logs named on the command line once the application has taken Qt's own options; ends the
+// process with status 2 and one line on standard error for an unknown option or "-".
+QStringList LogArguments();

@@ -28,6 +28,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -140,8 +141,20 @@ class TMainForm : public QWidget {
     // Shows or hides the chart pane: the window widens by the pane's width, or gives it back.
     void ShowChart(bool Shown);
 
+    // Beside the design (MainFormViewer.cpp): log viewers. Open Log in the Questrovia menu with
+    // the recent logs under it, View > Open Current Log, logs dropped on the window and a click
+    // on the message line "Logged to ..." each open a viewer, or raise the one already open.
+    QAction* OpenLogAction = nullptr;
+    QAction* OpenCurrentLogAction = nullptr;
+    // Opens (or raises) a viewer of FileName; the viewer runs apart from the window and its run.
+    void OpenLog(const QString& FileName);
+    void OpenCurrentLog();
+
   protected:
     bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
     // Closing the window during a run stops the run first.
     void closeEvent(QCloseEvent* Event) override;
 
@@ -171,6 +184,9 @@ class TMainForm : public QWidget {
 
     void CreateMenuAndChart(QVBoxLayout* Controls);
     void CreateMenu();
+    void CreateViewerActions(QMenu* Program, QAction* Before, QMenu* View);
+    void ChooseLog();
+    void ListRecentLogs(QMenu* Program);
     // Sizes the window so that its client area has that size, the menu bar and a shown chart
     // around it.
     void ResizeClient(QSize Client);
@@ -187,6 +203,7 @@ class TMainForm : public QWidget {
     TPaneLayout* FPaneLayout = nullptr;
     int FChartWidth = 0;
     QString FLastLogFile;
+    QList<QAction*> FRecentActions;
 
     // Declared before the acquisition: the writer's thread may use them until it has gone.
     std::mutex FWriterErrorsMutex;

@@ -110,6 +110,7 @@ void TMainForm::NoteStart(const TStartResult& Started) {
         FLastLogFile = QFileInfo(QFile::decodeName(LogFile.c_str())).absoluteFilePath();
         if (QAction* Open = findChild<QAction*>(QStringLiteral("OpenLogFolderAction")))
             Open->setEnabled(true);
+        OpenCurrentLogAction->setEnabled(true);
     }
     if (Started.Failure == TStartFailure::None)
         ChartPane->NewRun();

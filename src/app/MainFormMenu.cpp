@@ -1,6 +1,7 @@
-// The menu bar above the controls: Questrovia (Open Log Folder, Quit), View (Chart), Help
-// (About). Its mnemonics Q, V and H, and C for the chart, stay clear of the window's own: Alt+A,
-// Alt+O, Alt+F and Alt+R belong to Start, Stop, the log group and the range groups.
+// The menu bar above the controls: Questrovia (Open Log, the recent logs, Open Log Folder, Quit),
+// View (Chart, Open Current Log), Help (About). Its mnemonics Q, V and H, and C for the chart, stay
+// clear of the window's own: Alt+A, Alt+O, Alt+F and Alt+R belong to Start, Stop, the log group and
+// the range groups.
 
 #include "MainForm.h"
 #include "Version.h"
@@ -28,6 +29,7 @@ void TMainForm::CreateMenu() {
     Open->setObjectName(QStringLiteral("OpenLogFolderAction"));
     Open->setStatusTip(QStringLiteral("Show the folder of the current or last log file"));
     Open->setEnabled(false); // until a run made a log
+    CreateViewerActions(Program, Open, nullptr);
     Program->addSeparator();
     QAction* Quit = Program->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     Quit->setObjectName(QStringLiteral("QuitAction"));
@@ -39,6 +41,7 @@ void TMainForm::CreateMenu() {
     ChartAction->setObjectName(QStringLiteral("ChartAction"));
     ChartAction->setCheckable(true);
     ChartAction->setShortcut(QKeySequence(Qt::Key_F2));
+    CreateViewerActions(nullptr, nullptr, View);
 
     QMenu* Help = MenuBar->addMenu(QStringLiteral("&Help"));
     Help->setObjectName(QStringLiteral("HelpMenu"));
@@ -46,7 +49,7 @@ void TMainForm::CreateMenu() {
     About->setObjectName(QStringLiteral("AboutAction"));
 
     // The shortcuts work wherever the focus is in the window, menus closed.
-    addActions({Quit, ChartAction});
+    addActions({Quit, ChartAction, OpenLogAction});
 }
 
 void TMainForm::OpenLogFolder() {

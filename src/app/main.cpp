@@ -1,5 +1,6 @@
-// The program entry: the application, the device library, the window and the message loop. Only
-// --help, --version and Qt's own options, no environment variables; the application name stays
+// The program entry: the application, the device library, the window, a viewer for each log named
+// on the command line, and the message loop. Only --help, --version, Qt's own options and logs,
+// no environment variables; the application name stays
 // unset, so error boxes carry the program file's name.
 
 #include "CommandLine.h"
@@ -24,7 +25,7 @@ int main(int argc, char* argv[]) {
     // process that reads or writes numbers with strtod or printf must see the "C" form it was
     // written for. The program's own numbers take the user's decimal symbol from elsewhere.
     std::setlocale(LC_NUMERIC, "C");
-    RejectUnknownArguments();
+    const QStringList Logs = LogArguments();
     TieToDesktopEntry();
     TErrorReport Report;
     const TDeviceLibrary Library = LoadDeviceLibrary();
@@ -40,6 +41,8 @@ int main(int argc, char* argv[]) {
                      [&MainForm](QSessionManager&) { MainForm.EndSession(); });
     MainForm.DeviceLibrarySource = Library.Source();
     MainForm.show();
+    for (const QString& Log : Logs)
+        MainForm.OpenLog(Log);
     const int Loop = Application.exec();
     return Loop != 0 ? Loop : static_cast<int>(MainForm.ExitStatus());
 }

@@ -33,6 +33,47 @@ std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
     return Name;
 }
 
+std::optional<std::tm> TimestampOfLogName(const std::string& BaseName) {
+    // "Log " 8 digits "_" 6 digits, then "_" and a number or nothing, then ".csv".
+    const auto Digits = [&](size_t From, size_t Count) {
+        if (From + Count > BaseName.size())
+            return -1;
+        int Value = 0;
+        for (size_t I = From; I < From + Count; ++I) {
+            if (BaseName[I] < '0' || BaseName[I] > '9')
+                return -1;
+            Value = Value * 10 + (BaseName[I] - '0');
+        }
+        return Value;
+    };
+    if (BaseName.rfind("Log ", 0) != 0 || BaseName.size() < 23 || BaseName[12] != '_')
+        return std::nullopt;
+    size_t End = 19;
+    if (BaseName[End] == '_') {
+        size_t Suffix = End + 1;
+        while (Suffix < BaseName.size() && BaseName[Suffix] >= '0' && BaseName[Suffix] <= '9')
+            ++Suffix;
+        if (Suffix == End + 1)
+            return std::nullopt;
+        End = Suffix;
+    }
+    if (BaseName.compare(End, std::string::npos, ".csv") != 0)
+        return std::nullopt;
+    std::tm Time{};
+    Time.tm_year = Digits(4, 4) - 1900;
+    Time.tm_mon = Digits(8, 2) - 1;
+    Time.tm_mday = Digits(10, 2);
+    Time.tm_hour = Digits(13, 2);
+    Time.tm_min = Digits(15, 2);
+    Time.tm_sec = Digits(17, 2);
+    Time.tm_isdst = -1;
+    if (Digits(4, 4) < 0 || Time.tm_mon < 0 || Time.tm_mon > 11 || Time.tm_mday < 1 ||
+        Time.tm_mday > 31 || Time.tm_hour < 0 || Time.tm_hour > 23 || Time.tm_min < 0 ||
+        Time.tm_min > 59 || Time.tm_sec < 0 || Time.tm_sec > 59)
+        return std::nullopt;
+    return Time;
+}
+
 std::unique_ptr<TLogStream> CreateTimestampedLog(const std::tm& LocalTime) {
     std::set<std::string> Taken;
     const auto IsTaken = [&](const std::string& Name) {

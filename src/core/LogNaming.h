@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class TLogNaming { Timestamped, GivenName, None };
@@ -22,6 +23,12 @@ enum class TLogNaming { Timestamped, GivenName, None };
 std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
                               const std::tm& LocalTime,
                               const std::function<bool(const std::string&)>& Exists);
+
+// The local time in a time-stamped log's name as ChooseLogFileName makes it ("Log
+// YYYYMMDD_HHMMSS.csv", or with "_N" before ".csv"); BaseName is the name without its folder.
+// None for any other name, or for fields out of their ranges (month 1-12, day 1-31, hour 0-23,
+// minute and second 0-59); tm_isdst is -1 (unknown).
+std::optional<std::tm> TimestampOfLogName(const std::string& BaseName);
 
 // Creates the time-stamped log of LocalTime as a new file (mode 0x1042: read and write, others
 // may read and write, fail if the name exists), under the first free name of the rule above. A

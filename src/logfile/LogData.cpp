@@ -125,6 +125,29 @@ TSummary TLogData::SummaryOf(int Channel, uint64_t First, uint64_t Last) const {
     return Summary;
 }
 
+void TLogData::ExtremesOf(int Channel, uint64_t First, uint64_t Last, double& Min,
+                          double& Max) const {
+    const TChannel& C = FChannels[Channel];
+    double Low = std::numeric_limits<double>::infinity(), High = -Low;
+    C.Pyramid.Cover(
+        First, Last,
+        [&](uint64_t From, uint64_t To) {
+            // A NaN fails both comparisons and so is left out.
+            for (uint64_t I = From; I < To; ++I) {
+                const double Value = C.Store[I];
+                Low = Value < Low ? Value : Low;
+                High = Value > High ? Value : High;
+            }
+        },
+        [&](size_t Level, uint64_t Index) {
+            const TSummary& Entry = C.Pyramid.Level(Level)[Index];
+            Low = Entry.Min < Low ? Entry.Min : Low;
+            High = Entry.Max > High ? Entry.Max : High;
+        });
+    Min = Low;
+    Max = High;
+}
+
 TChannelStats TLogData::StatsOf(int Channel, uint64_t First, uint64_t Last) const {
     return ::StatsOf(SummaryOf(Channel, First, Last), FChannels[Channel].Reference);
 }

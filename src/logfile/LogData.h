@@ -59,6 +59,10 @@ class TLogData {
     // Of the rows [First, Last).
     TSummary SummaryOf(int Channel, uint64_t First, uint64_t Last) const;
     TChannelStats StatsOf(int Channel, uint64_t First, uint64_t Last) const;
+    // The least and greatest value of the rows [First, Last), NaN left out: what an envelope
+    // needs, at a fraction of SummaryOf's cost for the single rows at the ends. Min > Max when
+    // there is none.
+    void ExtremesOf(int Channel, uint64_t First, uint64_t Last, double& Min, double& Max) const;
 
     // The file offset of the checkpointed row at or before Row, and that row's index.
     uint64_t CheckpointAtOrBefore(uint64_t Row, uint64_t& CheckpointRow) const;

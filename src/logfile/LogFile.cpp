@@ -353,9 +353,10 @@ std::vector<TColumn> TLogFile::Envelope(int Channel, int64_t From, int64_t To,
         const uint64_t End = std::max(Start, FData.LowerBound(Edge));
         TColumn& Column = Out[C];
         Column.Rows = {Start, End};
-        const TSummary Summary = FData.SummaryOf(Channel, Start, End);
-        Column.Min = Summary.Count > 0 ? Summary.Min : std::numeric_limits<double>::quiet_NaN();
-        Column.Max = Summary.Count > 0 ? Summary.Max : std::numeric_limits<double>::quiet_NaN();
+        double Min = 0, Max = 0;
+        FData.ExtremesOf(Channel, Start, End, Min, Max);
+        Column.Min = Min <= Max ? Min : std::numeric_limits<double>::quiet_NaN();
+        Column.Max = Min <= Max ? Max : std::numeric_limits<double>::quiet_NaN();
         Start = End;
     }
     return Out;

@@ -4,6 +4,7 @@
 #include "LogStream.h"
 #include "NumberText.h"
 #include "ReadProgress.h"
+#include "SpanExport.h"
 #include "SystemError.h"
 
 #include <algorithm>
@@ -290,19 +291,10 @@ TLogToolStatus CutLog(const TLogToolOptions& Options, const TLogToolIO& IO) {
     TLogFile* const Log = Selected.Log.get();
     const TRowRange& Rows = Selected.Rows;
     try {
-        const TByteRange Bytes = Log->RowBytes(Rows);
-        if (ToStandardOutput) {
-            IO.Out(Log->HeaderBytes());
-            Log->CopyBytes(Bytes, IO.Out);
-        } else {
-            // Written only, others may read; a new file unless --force lets it replace one.
-            const uint16_t Mode = Options.Force ? 0x3021 : 0x1021;
-            TLogStream Stream(Output, Mode);
-            Stream.WriteString(Log->HeaderBytes());
-            Log->CopyBytes(Bytes, [&Stream](std::string_view Block) {
-                Stream.WriteString(std::string(Block));
-            });
-        }
+        if (ToStandardOutput)
+            ExportRows(*Log, Rows, IO.Out);
+        else
+            ExportRowsToFile(*Log, Rows, Output, Options.Force);
         if (Options.Progress != TProgressMode::Never && !ToStandardOutput) {
             std::string Line = Plural(Rows.Count(), "row", "rows");
             if (Rows.Count() > 0) {

@@ -19,8 +19,8 @@
 #include "ChartPane.h"
 #include "ChartView.h"
 #include "CsvFormat.h"
-#include "LocaleSeparator.h"
 #include "ErrorReport.h"
+#include "LocaleSeparator.h"
 #include "MainForm.h"
 #include "SimulatedDevice.h"
 
@@ -176,7 +176,8 @@ int Soak(TMainForm& Form, double Minutes, const QString& Dir) {
 }
 
 // The chart as the measurements want it: hidden, or shown at 800 × 400 (the whole picture, axes
-// and legend included) with the 1 min span. False when the window cannot be made so.
+// and legend included) with the 1 min span; chart-viewer is the chart shown and, once the run has
+// started, a log viewer following the run's log. False when the window cannot be made so.
 bool SetChart(TMainForm& Form, const QString& Mode) {
     if (Mode.isEmpty())
         return true;
@@ -184,7 +185,7 @@ bool SetChart(TMainForm& Form, const QString& Mode) {
         Form.ShowChart(false);
         return true;
     }
-    if (Mode != QLatin1String("chart-shown"))
+    if (Mode != QLatin1String("chart-shown") && Mode != QLatin1String("chart-viewer"))
         return false;
     Form.ShowChart(true);
     Form.ChartPane->SpanCombo->setCurrentIndex(Form.ChartPane->SpanCombo->findData(60));
@@ -205,6 +206,8 @@ int Cpu(TMainForm& Form, double Seconds, const QString& Dir, const QString& Char
     }
     TRun Run{Form, Dir + QStringLiteral("/cpu.csv")};
     Run.Start();
+    if (ChartMode == QLatin1String("chart-viewer"))
+        Form.OpenCurrentLog();
     QElapsedTimer Clock;
     Clock.start();
     Wait(2000);
@@ -277,9 +280,11 @@ int main(int argc, char* argv[]) {
     QApplication Application(argc, argv);
     const QStringList Args = Application.arguments();
     if (Args.size() < 3 || Args.size() > 5) {
-        std::fprintf(stderr, "usage: run_driver soak MINUTES DIR | cpu SECONDS DIR "
-                             "[chart-hidden|chart-shown] | stops COUNT DIR | screenshot FILE.png "
-                             "[chart]\n");
+        std::fprintf(
+            stderr,
+            "usage: run_driver soak MINUTES DIR | cpu SECONDS DIR "
+            "[chart-hidden|chart-shown|chart-viewer] | stops COUNT DIR | screenshot FILE.png "
+            "[chart]\n");
         return 2;
     }
     TErrorReport Report([](const QString& Caption, const QString& Text) {

@@ -93,6 +93,34 @@ TEST(ChooseLogFileName, GivenNameIsUsedAsTypedAndEmptyMeansNoLog) {
     EXPECT_TRUE(Directory.Asked.empty());
 }
 
+TEST(TimestampOfLogName, ReadsBackTheNamesChooseLogFileNameMakes) {
+    // Every name the first Start of a second and the later ones get.
+    int Taken = 0;
+    const auto ThreeTaken = [&](const std::string&) { return Taken++ < 3; };
+    for (const std::string& Name :
+         {ChooseLogFileName(TLogNaming::Timestamped, {}, FixedTime(), {}),
+          ChooseLogFileName(TLogNaming::Timestamped, {}, FixedTime(), ThreeTaken)}) {
+        SCOPED_TRACE(Name);
+        const std::optional<std::tm> Stamp = TimestampOfLogName(Name);
+        ASSERT_TRUE(Stamp);
+        const std::tm Want = FixedTime();
+        EXPECT_EQ(Stamp->tm_year, Want.tm_year);
+        EXPECT_EQ(Stamp->tm_mon, Want.tm_mon);
+        EXPECT_EQ(Stamp->tm_mday, Want.tm_mday);
+        EXPECT_EQ(Stamp->tm_hour, Want.tm_hour);
+        EXPECT_EQ(Stamp->tm_min, Want.tm_min);
+        EXPECT_EQ(Stamp->tm_sec, Want.tm_sec);
+    }
+    EXPECT_EQ(TimestampOfLogName("Log 20240501_090503_4.csv").value().tm_sec, 3);
+    for (const char* Other :
+         {"run.csv", "Log 20240501_090503.CSV", "Log 20240501_090503_.csv",
+          "Log 20240501-090503.csv", "Log 2024050_090503.csv", "Log 20241301_090503.csv",
+          "Log 20240500_090503.csv", "Log 20240501_240503.csv", "Log 20240501_096003.csv",
+          "Log 20240501_090503.csv.bak", "Log 20240501_090503_2x.csv", "log 20240501_090503.csv",
+          ""})
+        EXPECT_FALSE(TimestampOfLogName(Other)) << Other;
+}
+
 TEST(FileExists, SeesFilesAndDanglingLinks) {
     namespace fs = std::filesystem;
     char Template[] = "/tmp/questrovia-naming-XXXXXX";

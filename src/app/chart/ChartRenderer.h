@@ -12,6 +12,7 @@
 
 #include "ChartColumns.h"
 #include "ChartScale.h"
+#include "ChartStyle.h"
 #include "GlyphText.h"
 
 #include <QColor>
@@ -33,8 +34,8 @@ class TChartRenderer {
     static constexpr int FramesPerSecond = 30;
     // The spans a chart offers, in seconds.
     static constexpr int Spans[] = {1, 10, 60, 600};
-    static const QColor ChannelColors[2];
-    static const char* const ChannelNames[2];
+    static constexpr const QColor (&ChannelColors)[2] = ChartStyle::ChannelColors;
+    static constexpr const char* const (&ChannelNames)[2] = ChartStyle::ChannelNames;
 
     TChartRenderer();
 
@@ -110,8 +111,6 @@ class TChartRenderer {
     // The ring column, from the plot's left edge, of the time that many seconds before the
     // newest scan.
     long TimeGridColumn(double Seconds) const;
-    QString Number(double Value, double Step) const;
-    QString VoltsLabel(double Volts, double Step) const;
     QString SecondsLabel(double Seconds, double Step) const;
 
     // Inputs.
@@ -135,7 +134,7 @@ class TChartRenderer {
     int FRingWidth = 0, FRingHeight = 0; // device pixels
     TColumnGrid FGrid;
     TVoltScale FScale;
-    double FVoltStep = 5;
+    ChartStyle::TVoltGrid FVoltGrid;
     double FTimeStep = 1;          // seconds between time grid lines
     std::vector<qreal> FTimeGridX; // device x within the plot of each time grid line
     std::vector<QRgb> FUntinted;   // the ring's columns under the time grid while it is laid in

@@ -13,6 +13,7 @@ const char* const Application = "Questrovia-chart";
 const char* const ShownKey = "Shown";
 const char* const SpanKey = "Span";
 const char* const FitKey = "Fit";
+const char* const RecentKey = "RecentLogs";
 
 QSettings Open() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
@@ -71,4 +72,18 @@ bool StoreChartSettings(const TChartSettings& Values) {
 
 QString ChartSettingsPath() {
     return Open().fileName();
+}
+
+QStringList LoadRecentLogs() {
+    QStringList List = Open().value(QLatin1String(RecentKey)).toStringList();
+    List.removeAll(QString());
+    return List.mid(0, RecentLogCount);
+}
+
+void NoteRecentLog(const QString& Path) {
+    QStringList List = LoadRecentLogs();
+    List.removeAll(Path);
+    List.prepend(Path);
+    QSettings Settings = Open();
+    Settings.setValue(QLatin1String(RecentKey), List.mid(0, RecentLogCount));
 }

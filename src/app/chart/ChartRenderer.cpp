@@ -1,5 +1,6 @@
 #include "ChartRenderer.h"
 
+#include "ChartStyle.h"
 #include "NumberFormat.h"
 #include "Windows1252.h"
 
@@ -9,30 +10,9 @@
 #include <cmath>
 #include <limits>
 
-const QColor TChartRenderer::ChannelColors[2] = {QColor(0x00, 0x72, 0xB2),
-                                                 QColor(0xD5, 0x5E, 0x00)};
-const char* const TChartRenderer::ChannelNames[2] = {"A/D 0", "A/D 1"};
-
 namespace {
 
-// Room around the plot for the axes' labels, in the widget's pixels.
-constexpr int TickLength = 4;
-constexpr int Gap = 4;
-// Grid lines no closer than this, in the widget's pixels.
-constexpr int MinVoltGridSpacing = 36;
-constexpr int MinTimeGridSpacing = 90;
-// The legend's colour swatch before each channel's name.
-constexpr int SwatchWidth = 14;
-
-QColor Mix(const QColor& A, const QColor& B, double Share) {
-    return QColor::fromRgbF(static_cast<float>(A.redF() * (1 - Share) + B.redF() * Share),
-                            static_cast<float>(A.greenF() * (1 - Share) + B.greenF() * Share),
-                            static_cast<float>(A.blueF() * (1 - Share) + B.blueF() * Share));
-}
-
-int Decimals(double Step) {
-    return std::max(0, static_cast<int>(-std::floor(std::log10(Step) + 1e-9)));
-}
+using namespace ChartStyle;
 
 // The room for a legend value: the widest a reading of the device's ranges can be.
 qreal LegendValueWidth(const QFontMetricsF& Metrics) {
@@ -143,20 +123,8 @@ qreal TChartRenderer::VoltsY(double Volts) const {
     return FPlotRect.top() + Row(static_cast<float>(Volts)) / FDevicePixelRatio;
 }
 
-QString TChartRenderer::Number(double Value, double Step) const {
-    // The decimal symbol is a Windows-1252 byte, as in the log and the reading.
-    QString Text = QString::number(Value, 'f', Decimals(Step));
-    Text.replace(QLatin1Char('.'),
-                 QString::fromStdString(Windows1252ToUtf8(std::string(1, FDecimalSeparator))));
-    return Text;
-}
-
-QString TChartRenderer::VoltsLabel(double Volts, double Step) const {
-    return Number(Volts, Step) + QStringLiteral(" V");
-}
-
 QString TChartRenderer::SecondsLabel(double Seconds, double Step) const {
-    return Number(Seconds == 0 ? 0.0 : -Seconds, Step) + QStringLiteral(" s");
+    return Number(Seconds == 0 ? 0.0 : -Seconds, Step, FDecimalSeparator) + QStringLiteral(" s");
 }
 
 QString TChartRenderer::LegendValue(int Channel) const {
@@ -176,11 +144,8 @@ void TChartRenderer::Relayout() {
     const int Bottom = Height - (TextHeight + Gap + TickLength) - 1;
     const int PlotHeight = std::max(8, Bottom - Top);
 
-    FVoltStep = NiceStep(FScale.High - FScale.Low, std::max(2, PlotHeight / MinVoltGridSpacing));
-    qreal LabelWidth = 0;
-    for (const double Volts : GridValues(FScale, FVoltStep))
-        LabelWidth = std::max(LabelWidth, Metrics.horizontalAdvance(VoltsLabel(Volts, FVoltStep)));
-    const int Left = static_cast<int>(std::ceil(LabelWidth)) + Gap + TickLength + 1;
+    FVoltGrid = VoltGrid(FScale, PlotHeight);
+    const int Left = VoltAxisWidth(FVoltGrid, Metrics, FDecimalSeparator);
     const int Right =
         static_cast<int>(std::ceil(Metrics.horizontalAdvance(SecondsLabel(0, 1)) / 2)) + Gap;
     FPlotRect = QRect(Left, Top, std::max(8, Width - Left - Right), PlotHeight);
@@ -202,9 +167,10 @@ void TChartRenderer::Relayout() {
     }
     FRingDirty = true;
 
-    FPlotColor = FPalette.color(QPalette::Base);
-    FTextColor = FPalette.color(QPalette::WindowText);
-    FGridColor = Mix(FPlotColor, FTextColor, 0.12);
+    const TColors Colors = ColorsOf(FPalette);
+    FPlotColor = Colors.Plot;
+    FTextColor = Colors.Text;
+    FGridColor = Colors.Grid;
     FTimeGridColor = FTextColor;
     FTimeGridColor.setAlphaF(0.12f);
     // What the grid's colour makes of each level of each colour channel.
@@ -215,7 +181,7 @@ void TChartRenderer::Relayout() {
             FTint[Channel][Level] =
                 static_cast<uint8_t>((Level * (255 - Alpha) + Tint[Channel] * Alpha + 127) / 255);
     FStrip.assign(static_cast<size_t>(FRingHeight), FPlotColor.rgb());
-    for (const double Volts : GridValues(FScale, FVoltStep))
+    for (const double Volts : FVoltGrid.Values)
         FStrip[static_cast<size_t>(Row(static_cast<float>(Volts)))] = FGridColor.rgb();
 
     FTimeStep = NiceStep(FSpanSeconds, std::max(2, FPlotRect.width() / MinTimeGridSpacing));
@@ -231,8 +197,7 @@ void TChartRenderer::Relayout() {
         std::max<qreal>(Gap, std::min<qreal>(FPlotRect.left(), Width - LegendSpan(Metrics)));
     qreal X = FLegendLeft;
     for (int Channel = 0; Channel < 2; ++Channel) {
-        X += SwatchWidth + Gap + Metrics.horizontalAdvance(QLatin1String(ChannelNames[Channel])) +
-             Gap;
+        X += LegendKeyWidth(Metrics, Channel) + Gap;
         FLegendValueX[Channel] = X;
         X += FLegendValueWidth + 2 * Gap;
     }
@@ -275,29 +240,18 @@ void TChartRenderer::DrawBackground() {
     // The legend's swatches and names.
     qreal X = FLegendLeft;
     for (int Channel = 0; Channel < 2; ++Channel) {
-        Painter.fillRect(QRectF(X, FLegendBaseline - Metrics.ascent() / 2 - 1.5, SwatchWidth, 3),
-                         ChannelColors[Channel]);
-        X += SwatchWidth + Gap;
-        Painter.setPen(FTextColor);
-        Painter.drawText(QPointF(X, FLegendBaseline), QLatin1String(ChannelNames[Channel]));
+        DrawLegendKey(Painter, X, FLegendBaseline, Metrics, Channel, FTextColor);
         X = FLegendValueX[Channel] + FLegendValueWidth + 2 * Gap;
     }
 
     // The frame, the plot's own colour beneath the ring, the ticks and the labels.
-    Painter.setPen(Mix(FPalette.color(QPalette::Window), FTextColor, 0.45));
+    Painter.setPen(ColorsOf(FPalette).Frame);
     Painter.drawRect(FPlotRect.adjusted(-1, -1, 0, 0));
     Painter.fillRect(FPlotRect, FPlotColor);
+    DrawVoltAxis(
+        Painter, FPlotRect, FVoltGrid, [this](double Volts) { return VoltsY(Volts); }, Metrics,
+        FTextColor, FDecimalSeparator);
     Painter.setPen(FTextColor);
-    for (const double Volts : GridValues(FScale, FVoltStep)) {
-        const qreal Y = VoltsY(Volts) + 0.5;
-        Painter.drawLine(QPointF(FPlotRect.left() - 1 - TickLength, Y),
-                         QPointF(FPlotRect.left() - 1, Y));
-        const QString Label = VoltsLabel(Volts, FVoltStep);
-        const qreal Width = Metrics.horizontalAdvance(Label);
-        Painter.drawText(QPointF(FPlotRect.left() - 1 - TickLength - Gap - Width,
-                                 Y + (Metrics.ascent() - Metrics.descent()) / 2),
-                         Label);
-    }
     for (int I = 0; I * FTimeStep <= FSpanSeconds * (1 + 1e-9); ++I) {
         // The tick of the span's far end sits on the plot's left edge.
         const long X = std::max(0L, TimeGridColumn(I * FTimeStep));

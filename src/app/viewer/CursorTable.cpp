@@ -1,0 +1,105 @@
+#include "CursorTable.h"
+
+#include "ChartStyle.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <cmath>
+
+namespace {
+
+const char* const RowNames[] = {"Cursor 1", "Cursor 2", "Δ",   "1/Δt",    "Count",       "Min",
+                                "Max",      "Mean",     "RMS", "Std dev", "Peak-to-peak"};
+constexpr int RowCount = sizeof RowNames / sizeof RowNames[0];
+
+QString Volts(double Value, char Separator) {
+    if (std::isnan(Value))
+        return QString();
+    return TLogTimeAxis::Seconds(Value, Separator, 6) + QStringLiteral(" V");
+}
+
+} // namespace
+
+TCursorTable::TCursorTable(QWidget* Parent) : QTableWidget(RowCount, 3, Parent) {
+    setHorizontalHeaderLabels({QStringLiteral("Time"), QLatin1String(ChartStyle::ChannelNames[0]),
+                               QLatin1String(ChartStyle::ChannelNames[1])});
+    QStringList Rows;
+    for (const char* Name : RowNames)
+        Rows << QString::fromUtf8(Name);
+    setVerticalHeaderLabels(Rows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int Row = 0; Row < RowCount; ++Row)
+        for (int Column = 0; Column < 3; ++Column)
+            setItem(Row, Column, new QTableWidgetItem);
+}
+
+void TCursorTable::Set(int Row, int Column, const QString& Text) {
+    item(Row, Column)->setText(Text);
+    item(Row, Column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TCursorTable::Show(const std::optional<TCursorMeasure>& Measure, const TLogTimeAxis& Axis,
+                        char Separator) {
+    for (int Row = 0; Row < RowCount; ++Row)
+        for (int Column = 0; Column < 3; ++Column)
+            Set(Row, Column, QString());
+    if (!Measure)
+        return;
+    for (int Index = 0; Index < 2; ++Index) {
+        const auto& At = Measure->At[Index];
+        if (!At)
+            continue;
+        Set(Index, 0, Axis.PointerText(At->Time, Separator).section(QLatin1Char(','), 0, -2));
+        for (int Channel = 0; Channel < 2; ++Channel)
+            Set(Index, 1 + Channel, Volts(At->Volts[Channel], Separator));
+    }
+    if (Measure->At[0] && Measure->At[1]) {
+        const double Dt = static_cast<double>(Measure->At[1]->Time - Measure->At[0]->Time) / 1e6;
+        Set(2, 0, TLogTimeAxis::Seconds(Dt, Separator) + QStringLiteral(" s"));
+        if (Dt != 0)
+            Set(3, 0,
+                TLogTimeAxis::Seconds(1 / std::abs(Dt), Separator, 3) + QStringLiteral(" Hz"));
+        for (int Channel = 0; Channel < 2; ++Channel)
+            Set(2, 1 + Channel,
+                Volts(Measure->At[1]->Volts[Channel] - Measure->At[0]->Volts[Channel], Separator));
+    }
+    for (int Channel = 0; Channel < 2; ++Channel) {
+        const TChannelStats& S = Measure->Between.Channels[Channel];
+        Set(4, 1 + Channel, QString::number(S.Count));
+        const double Values[] = {S.Min, S.Max, S.Mean, S.Rms, S.Std, S.PeakToPeak};
+        for (int I = 0; I < 6; ++I)
+            Set(5 + I, 1 + Channel, Volts(Values[I], Separator));
+    }
+}
+
+QString TCursorTable::Text() const {
+    QString Text;
+    for (int Column = 0; Column < columnCount(); ++Column)
+        Text += QLatin1Char('\t') + horizontalHeaderItem(Column)->text();
+    Text += QLatin1Char('\n');
+    for (int Row = 0; Row < rowCount(); ++Row) {
+        Text += verticalHeaderItem(Row)->text();
+        for (int Column = 0; Column < columnCount(); ++Column)
+            Text += QLatin1Char('\t') + item(Row, Column)->text();
+        Text += QLatin1Char('\n');
+    }
+    return Text;
+}
+
+void TCursorTable::CopyToClipboard() const {
+    QApplication::clipboard()->setText(Text());
+}
+
+void TCursorTable::keyPressEvent(QKeyEvent* Event) {
+    if (Event->matches(QKeySequence::Copy)) {
+        CopyToClipboard();
+        Event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(Event);
+}

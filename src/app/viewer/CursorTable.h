@@ -1,0 +1,30 @@
+#pragma once
+
+// The viewer's table of what its cursors measure: the time and each channel's value at each
+// cursor, Δt, 1/Δt and ΔV, and between the cursors per channel the count, minimum, maximum,
+// mean, RMS, standard deviation and peak-to-peak. Ctrl+C copies it whole as tab-separated text.
+
+#include "CursorMeasure.h"
+#include "LogTimeAxis.h"
+
+#include <QTableWidget>
+
+class TCursorTable : public QTableWidget {
+    Q_OBJECT
+
+  public:
+    explicit TCursorTable(QWidget* Parent = nullptr);
+
+    // Shows Measure with times as Axis shows them; none: cursors not (both) placed.
+    void Show(const std::optional<TCursorMeasure>& Measure, const TLogTimeAxis& Axis,
+              char Separator);
+    // The table as tab-separated lines, its column heads first.
+    QString Text() const;
+    void CopyToClipboard() const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+
+  private:
+    void Set(int Row, int Column, const QString& Text);
+};

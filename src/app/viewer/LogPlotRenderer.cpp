@@ -1,0 +1,291 @@
+#include "LogPlotRenderer.h"
+
+#include "ChartStyle.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace ChartStyle;
+
+namespace {
+
+// Whether two rows in time order may be joined by a line: time went forward by no more than a
+// break allows (1.5 usual steps, as the reader judges gaps).
+bool Joinable(int64_t Before, int64_t After, uint64_t Step) {
+    if (After < Before)
+        return false;
+    return Step == 0 || 2 * static_cast<uint64_t>(After - Before) <= 3 * Step;
+}
+
+} // namespace
+
+void TLogPlotRenderer::SetSize(QSize Size, qreal DevicePixelRatio) {
+    FSize = Size.expandedTo(QSize(64, 48));
+    FRatio = DevicePixelRatio > 0 ? DevicePixelRatio : 1;
+}
+
+int64_t TLogPlotRenderer::TimeAtX(qreal X) const {
+    const double Share = (X - FPlot.left()) / std::max(1, FPlot.width());
+    return FFrom + static_cast<int64_t>(std::floor(Share * static_cast<double>(FTo - FFrom)));
+}
+
+qreal TLogPlotRenderer::XOfTime(int64_t Time) const {
+    return FPlot.left() +
+           static_cast<double>(Time - FFrom) / static_cast<double>(FTo - FFrom) * FPlot.width();
+}
+
+qreal TLogPlotRenderer::YOfVolts(double Volts) const {
+    return FPlot.top() + (FScale.High - Volts) / (FScale.High - FScale.Low) * (FPlot.height() - 1);
+}
+
+double TLogPlotRenderer::VoltsAtY(qreal Y) const {
+    return FScale.High -
+           (Y - FPlot.top()) / std::max(1, FPlot.height() - 1) * (FScale.High - FScale.Low);
+}
+
+int TLogPlotRenderer::LegendKeyAt(QPoint Point) const {
+    for (int Channel = 0; Channel < 2; ++Channel)
+        if (FLegendKeys[Channel].contains(Point))
+            return Channel;
+    return -1;
+}
+
+void TLogPlotRenderer::Layout(const TLogFile& Log, const TPlotState& State) {
+    FFrom = State.From;
+    FTo = std::max(State.To, State.From + 1);
+    const QFontMetricsF Metrics(FFont);
+    const int TextHeight = static_cast<int>(std::ceil(Metrics.height()));
+    const int Top = TextHeight + 2 * Gap + 2;
+    const int Bottom = FSize.height() - (TextHeight + Gap + TickLength) - 1;
+    const int PlotHeight = std::max(8, Bottom - Top);
+
+    if (State.FixedScale) {
+        FScale = *State.FixedScale;
+    } else {
+        // The visible data's extremes, exact from the pyramid whatever the span holds.
+        const TSpanStats Stats = Log.Stats(Log.RowsIn(FFrom, FTo));
+        double Min = INFINITY, Max = -INFINITY;
+        for (int Channel = 0; Channel < 2; ++Channel)
+            if (State.Shown[Channel] && Stats.Channels[Channel].Count > 0) {
+                if (std::isfinite(Stats.Channels[Channel].Min))
+                    Min = std::min(Min, Stats.Channels[Channel].Min);
+                if (std::isfinite(Stats.Channels[Channel].Max))
+                    Max = std::max(Max, Stats.Channels[Channel].Max);
+            }
+        FScale = Min <= Max ? FitScale(Min, Max, std::max(2, PlotHeight / MinVoltGridSpacing))
+                            : RangeScale(1);
+    }
+    const TVoltGrid Grid = VoltGrid(FScale, PlotHeight);
+    const int Left = VoltAxisWidth(Grid, Metrics, FSeparator);
+    const int Right =
+        static_cast<int>(std::ceil(Metrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2)) +
+        Gap;
+    FPlot = QRect(Left, Top, std::max(8, FSize.width() - Left - Right), PlotHeight);
+    FDevicePlot = QRect(static_cast<int>(std::lround(FPlot.left() * FRatio)),
+                        static_cast<int>(std::lround(FPlot.top() * FRatio)),
+                        std::max(1, static_cast<int>(std::lround(FPlot.width() * FRatio))),
+                        std::max(2, static_cast<int>(std::lround(FPlot.height() * FRatio))));
+}
+
+QImage TLogPlotRenderer::Picture(const TLogFile& Log, const TPlotState& State) {
+    QImage Image(FSize * FRatio, QImage::Format_RGB32);
+    Image.setDevicePixelRatio(FRatio);
+    QPainter Painter(&Image);
+    Render(Painter, Log, State);
+    return Image;
+}
+
+void TLogPlotRenderer::Render(QPainter& Painter, const TLogFile& Log, const TPlotState& State) {
+    Layout(Log, State);
+    const TColors Colors = ColorsOf(FPalette);
+    Painter.save();
+    Painter.fillRect(QRect(QPoint(0, 0), FSize), Colors.Window);
+    Painter.setFont(FFont);
+    const QFontMetricsF Metrics(FFont);
+    const qreal Baseline = Gap + Metrics.ascent();
+
+    // The legend: a key for each channel, faint while the channel is hidden; a click on it
+    // shows or hides the channel.
+    qreal X = FPlot.left();
+    for (int Channel = 0; Channel < 2; ++Channel) {
+        const qreal Start = X;
+        X = DrawLegendKey(Painter, X, Baseline, Metrics, Channel, Colors.Text,
+                          !State.Shown[Channel]);
+        FLegendKeys[Channel] = QRectF(Start, 0, X - Start, Baseline + Metrics.descent() + Gap);
+        X += 3 * Gap;
+    }
+
+    Painter.setPen(Colors.Frame);
+    Painter.drawRect(FPlot.adjusted(-1, -1, 0, 0));
+
+    // The plot's inside, grid and envelopes, is an image of its own written directly a device
+    // pixel at a time and blitted in one plain copy.
+    const QSize Inside = FDevicePlot.size();
+    if (FTraces.size() != Inside)
+        FTraces = QImage(Inside, QImage::Format_RGB32);
+    FTraces.fill(Colors.Plot);
+    const QRgb GridColor = Colors.Grid.rgb();
+    const TVoltGrid Grid = VoltGrid(FScale, FPlot.height());
+    for (const double Volts : Grid.Values)
+        std::fill_n(reinterpret_cast<QRgb*>(FTraces.scanLine(DeviceRow(Volts))), Inside.width(),
+                    GridColor);
+
+    const qreal LabelWidth =
+        Metrics.horizontalAdvance(FAxis.WidestLabel(FFrom, FTo, FSeparator)) + 2 * Gap;
+    const int MaxTicks = std::max(
+        2, static_cast<int>(FPlot.width() / std::max<qreal>(LabelWidth, MinTimeGridSpacing)));
+    const std::vector<TTimeTick> Ticks = FAxis.Ticks(FFrom, FTo, MaxTicks, FSeparator);
+    for (const TTimeTick& Tick : Ticks) {
+        const int Column = DeviceColumn(Tick.Time);
+        if (Column < 0 || Column >= Inside.width())
+            continue;
+        for (int Y = 0; Y < Inside.height(); ++Y)
+            reinterpret_cast<QRgb*>(FTraces.scanLine(Y))[Column] = GridColor;
+    }
+
+    // The traces: channel 1 over channel 0.
+    const TRowRange Rows = Log.RowsIn(FFrom, FTo);
+    const uint64_t Step = Log.Summary().Step;
+    FRaw = static_cast<double>(Rows.Count()) < RawBelow * FDevicePlot.width();
+    if (!FRaw)
+        for (int Channel = 0; Channel < 2; ++Channel)
+            if (State.Shown[Channel])
+                DrawEnvelope(Log, Channel, Step);
+    FTraces.setDevicePixelRatio(FRatio);
+    Painter.drawImage(FPlot.topLeft(), FTraces);
+
+    DrawVoltAxis(
+        Painter, FPlot, Grid,
+        [this](double Volts) { return FPlot.top() + DeviceRow(Volts) / FRatio; }, Metrics,
+        Colors.Text, FSeparator);
+    // The time axis's ticks and labels.
+    for (const TTimeTick& Tick : Ticks) {
+        const qreal TickX = FPlot.left() + (DeviceColumn(Tick.Time) + 0.5) / FRatio;
+        Painter.setPen(Colors.Text);
+        const qreal Below = FPlot.bottom() + 1;
+        Painter.drawLine(QPointF(TickX, Below), QPointF(TickX, Below + TickLength));
+        const qreal Width = Metrics.horizontalAdvance(Tick.Label);
+        const qreal LabelX = std::clamp(TickX - Width / 2, 0.0, FSize.width() - Width);
+        Painter.drawText(QPointF(LabelX, Below + TickLength + Gap / 2 + Metrics.ascent()),
+                         Tick.Label);
+    }
+
+    Painter.setClipRect(FPlot);
+    if (FRaw)
+        for (int Channel = 0; Channel < 2; ++Channel)
+            if (State.Shown[Channel])
+                DrawRaw(Log, Painter, Channel, Rows, Step);
+
+    // The cursors.
+    for (int Index = 0; Index < 2; ++Index) {
+        if (!State.Cursors[Index])
+            continue;
+        const qreal CursorX = std::floor(XOfTime(*State.Cursors[Index])) + 0.5;
+        if (CursorX < FPlot.left() || CursorX > FPlot.right() + 1)
+            continue;
+        QPen Pen(Colors.Text, 0, Qt::DashLine);
+        Painter.setPen(Pen);
+        Painter.drawLine(QPointF(CursorX, FPlot.top()), QPointF(CursorX, FPlot.bottom()));
+        Painter.drawText(QPointF(CursorX + 3, FPlot.top() + Metrics.ascent() + 1),
+                         QString::number(Index + 1));
+    }
+    Painter.restore();
+}
+
+int TLogPlotRenderer::DeviceRow(double Volts) const {
+    // Off-scale values sit on the edge they passed, so a spike beyond the scale still shows.
+    const int Height = FDevicePlot.height();
+    const double Y = (FScale.High - Volts) / (FScale.High - FScale.Low) * (Height - 1);
+    if (!(Y > 0))
+        return 0;
+    return Y >= Height - 1 ? Height - 1 : static_cast<int>(std::lround(Y));
+}
+
+int TLogPlotRenderer::DeviceColumn(int64_t Time) const {
+    return static_cast<int>(std::floor(static_cast<double>(Time - FFrom) /
+                                       static_cast<double>(FTo - FFrom) * FDevicePlot.width()));
+}
+
+void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step) {
+    const int Width = FDevicePlot.width();
+    const std::vector<TColumn> Columns =
+        Log.Envelope(Channel, FFrom, FTo, static_cast<size_t>(Width));
+    const QRgb Color = ChannelColors[Channel].rgb();
+    QRgb* const Bits = reinterpret_cast<QRgb*>(FTraces.bits());
+    const qsizetype Stride = FTraces.bytesPerLine() / 4;
+    for (int X = 0; X < Width && X < static_cast<int>(Columns.size()); ++X) {
+        const TColumn& Column = Columns[static_cast<size_t>(X)];
+        if (Column.Rows.Count() == 0 || std::isnan(Column.Min))
+            continue;
+        double Low = Column.Min, High = Column.Max;
+        // The line from the scan before, unless time broke between them.
+        if (Column.Rows.First > 0) {
+            const TPoint Before = Log.RowAt(Column.Rows.First - 1);
+            const TPoint First = Log.RowAt(Column.Rows.First);
+            const double Value = Before.Volts[Channel];
+            if (!std::isnan(Value) && Joinable(Before.Time, First.Time, Step)) {
+                Low = std::min(Low, Value);
+                High = std::max(High, Value);
+            }
+        }
+        QRgb* Pixel = Bits + DeviceRow(High) * Stride + X;
+        for (int Y = DeviceRow(High), Bottom = DeviceRow(Low); Y <= Bottom; ++Y, Pixel += Stride)
+            *Pixel = Color;
+    }
+}
+
+void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Channel, TRowRange Rows,
+                               uint64_t Step) {
+    // One scan either side, so the lines run on to the plot's edges.
+    TRowRange Wide = Rows;
+    if (Wide.First > 0)
+        --Wide.First;
+    if (Wide.Last < Log.Rows())
+        ++Wide.Last;
+    const std::vector<TPoint> Points = Log.Points(Wide);
+    const double PixelsPerScan =
+        Rows.Count() == 0 ? 0
+                          : static_cast<double>(FPlot.width()) / static_cast<double>(Rows.Count());
+    // Smooth lines once a scan has a few pixels; closer to two scans a pixel, plain 1-pixel
+    // lines, many times cheaper to draw and just as legible.
+    const bool Smooth = PixelsPerScan >= 4;
+    Painter.setRenderHint(QPainter::Antialiasing, Smooth);
+    Painter.setPen(QPen(ChannelColors[Channel], Smooth ? 1.3 : 0));
+    const double Margin = 0.01 * (FScale.High - FScale.Low);
+    QPolygonF Run;
+    std::vector<QPointF> Dots;
+    const TPoint* Previous = nullptr;
+    const auto Flush = [&] {
+        if (Run.size() > 1)
+            Painter.drawPolyline(Run);
+        else if (Run.size() == 1)
+            Painter.drawPoint(Run.front());
+        Run.clear();
+    };
+    for (const TPoint& Point : Points) {
+        const double Value = Point.Volts[Channel];
+        if (std::isnan(Value)) {
+            Flush();
+            Previous = nullptr;
+            continue;
+        }
+        if (Previous && !Joinable(Previous->Time, Point.Time, Step))
+            Flush();
+        const QPointF At(XOfTime(Point.Time),
+                         YOfVolts(std::clamp(Value, FScale.Low - Margin, FScale.High + Margin)));
+        Run << At;
+        Previous = &Point;
+        if (PixelsPerScan >= 6)
+            Dots.push_back(At);
+    }
+    Flush();
+    Painter.setBrush(ChannelColors[Channel]);
+    for (const QPointF& Dot : Dots)
+        Painter.drawEllipse(Dot, 2.0, 2.0);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+}

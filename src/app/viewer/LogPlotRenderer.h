@@ -1,0 +1,88 @@
+#pragma once
+
+// Draws a frame of the log viewer's plot: any span of a log, from the whole file down to a few
+// scans, each frame afresh and at a cost in proportion to the picture's width, never to the
+// rows in the span. Wider than about two scans a pixel each channel is a per-pixel-column
+// envelope from the reader's pyramid (a single-scan spike shows at every zoom); closer in, the
+// scans themselves joined by lines. No line crosses a gap in time. QtGui only, so a benchmark can
+// time a frame without a window.
+
+#include "ChartScale.h"
+#include "LogFile.h"
+#include "LogTimeAxis.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPalette>
+#include <QRect>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// What a frame shows.
+struct TPlotState {
+    int64_t From = 0; // µs, [From, To)
+    int64_t To = 1;
+    bool Shown[2] = {true, true};
+    // A fixed volts scale; none: fitted to the visible data.
+    std::optional<TVoltScale> FixedScale;
+    std::optional<int64_t> Cursors[2];
+};
+
+class TLogPlotRenderer {
+  public:
+    // Scans a device pixel below which the scans themselves are drawn.
+    static constexpr double RawBelow = 2.0;
+
+    void SetSize(QSize Size, qreal DevicePixelRatio);
+    void SetFont(const QFont& Font) { FFont = Font; }
+    void SetPalette(const QPalette& Palette) { FPalette = Palette; }
+    void SetDecimalSeparator(char Separator) { FSeparator = Separator; }
+    TLogTimeAxis& TimeAxis() { return FAxis; }
+    const TLogTimeAxis& TimeAxis() const { return FAxis; }
+
+    // Draws the frame with Painter, on a device of the size and pixel ratio set (a widget's
+    // backing store, or an image): no picture of its own is kept. Log may be growing on another
+    // thread.
+    void Render(QPainter& Painter, const TLogFile& Log, const TPlotState& State);
+    // The frame as an image of its own, for a file or a test.
+    QImage Picture(const TLogFile& Log, const TPlotState& State);
+
+    // Where things are, in the widget's coordinates, as of the last frame.
+    QRect PlotRect() const { return FPlot; }
+    QSize Size() const { return FSize; }
+    TVoltScale Scale() const { return FScale; }
+    bool DrewRawPoints() const { return FRaw; }
+    int64_t TimeAtX(qreal X) const;
+    qreal XOfTime(int64_t Time) const;
+    qreal YOfVolts(double Volts) const;
+    double VoltsAtY(qreal Y) const;
+    // Which channel's legend key is at Point, -1 for none.
+    int LegendKeyAt(QPoint Point) const;
+
+  private:
+    void Layout(const TLogFile& Log, const TPlotState& State);
+    void DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step);
+    // Where a voltage and a time fall in the plot's device pixels, from its top and left.
+    int DeviceRow(double Volts) const;
+    int DeviceColumn(int64_t Time) const;
+    void DrawRaw(const TLogFile& Log, QPainter& Painter, int Channel, TRowRange Rows,
+                 uint64_t Step);
+
+    QSize FSize{640, 400};
+    qreal FRatio = 1;
+    QFont FFont;
+    QPalette FPalette;
+    char FSeparator = '.';
+    TLogTimeAxis FAxis;
+
+    QImage FTraces; // the plot's inside, reused from frame to frame
+    QRect FPlot;
+    QRect FDevicePlot; // the plot in the picture's pixels
+    QRectF FLegendKeys[2];
+    int64_t FFrom = 0, FTo = 1;
+    TVoltScale FScale;
+    bool FRaw = false;
+};

@@ -1,0 +1,437 @@
+// The log viewer on real logs in a temporary folder: its pictures (a spike at full zoom-out, a
+// gap, the wall-clock axis), the cursors' statistics against brute force, following a log that
+// the program's own writer appends to, the reader's refusals shown in the window, and Export
+// Span against the source's bytes.
+
+#include "LogViewer.h"
+
+#include "ChartStyle.h"
+#include "CursorMeasure.h"
+#include "CursorTable.h"
+#include "LogPlot.h"
+#include "LogPlotRenderer.h"
+#include "LogThread.h"
+#include "TestSettings.h"
+#include "ViewerLogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the event loop until Done holds or Ms have passed; whether it holds.
+template <class TDone> bool WaitFor(TDone&& Done, int Ms = 20'000) {
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Done() && Timer.elapsed() < Ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    QApplication::processEvents();
+    return Done();
+}
+
+QByteArray ReadAll(const QString& Path) {
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+class LogViewer : public testing::Test {
+  protected:
+    QString Write(const QString& Name, const TViewerLog& Log) {
+        const QString Path = Dir.path() + QLatin1Char('/') + Name;
+        EXPECT_TRUE(WriteViewerLog(QFile::encodeName(Path).toStdString(), Log));
+        return Path;
+    }
+    QString WriteBytes(const QString& Name, const QByteArray& Bytes) {
+        const QString Path = Dir.path() + QLatin1Char('/') + Name;
+        QFile File(Path);
+        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Bytes);
+        return Path;
+    }
+    // A viewer of Path, its first load done (or its failure shown).
+    TLogViewer& Open(const QString& Path) {
+        Viewer = new TLogViewer(Path);
+        Viewer->setAttribute(Qt::WA_DeleteOnClose, false);
+        Viewer->resize(1200, 640);
+        Viewer->show();
+        EXPECT_TRUE(WaitFor([this] { return !Viewer->Loading(); }));
+        return *Viewer;
+    }
+    void TearDown() override { delete Viewer; }
+
+    TTestSettings Settings;
+    QTemporaryDir Dir;
+    TLogViewer* Viewer = nullptr;
+};
+
+// Rows in [From, To] of Image's column X drawn in Color.
+int ColorRows(const QImage& Image, int X, int From, int To, QColor Color) {
+    int Count = 0;
+    for (int Y = std::max(0, From); Y <= std::min(To, Image.height() - 1); ++Y)
+        Count += Image.pixel(X, Y) == Color.rgb() ? 1 : 0;
+    return Count;
+}
+
+} // namespace
+
+TEST_F(LogViewer, ASingleScanSpikeShowsAtFullZoomOutAndAGapStaysEmpty) {
+    TViewerLog Spec;
+    Spec.Rows = 1'000'000;
+    Spec.SpikeRow = 654'321;
+    Spec.GapRow = 300'000;
+    Spec.GapScans = 50'000; // 50 s without scans
+    const QString Path = Write(QStringLiteral("spike.csv"), Spec);
+    TLogFile Log(QFile::encodeName(Path).toStdString());
+    Log.Load();
+
+    struct TZoom {
+        const char* Name;
+        int64_t From, To; // µs from the first row; 0, 0: the whole file
+        bool Raw;
+    };
+    const int64_t GapFrom = static_cast<int64_t>(Spec.GapRow - 1) * Spec.Step;
+    const int64_t GapTo = static_cast<int64_t>(Spec.GapRow + Spec.GapScans) * Spec.Step;
+    for (const TZoom& Zoom :
+         {TZoom{"whole file", 0, 0, false},
+          TZoom{"20 s either side of the gap", GapFrom - 20'000'000, GapTo + 20'000'000, false},
+          TZoom{"0.3 s either side of the gap", GapFrom - 300'000, GapTo + 300'000, true},
+          TZoom{"single scans at the gap's ends", GapFrom - 200, GapFrom + 1'000, true}}) {
+        SCOPED_TRACE(Zoom.Name);
+        TLogPlotRenderer Renderer;
+        Renderer.SetSize(QSize(1600, 800), 1);
+        TPlotState State;
+        const TLogSummary Summary = Log.Summary();
+        State.From = Zoom.To == 0 ? Summary.FirstTime : Summary.FirstTime + Zoom.From;
+        State.To = Zoom.To == 0 ? Summary.LastTime + 1 : Summary.FirstTime + Zoom.To;
+        const QImage Image = Renderer.Picture(Log, State);
+        EXPECT_EQ(Renderer.DrewRawPoints(), Zoom.Raw);
+        const QRect Plot = Renderer.PlotRect();
+        const QColor Color = ChartStyle::ChannelColors[0];
+
+        // The spike reaches its height in its own column, and nothing else comes near it.
+        const int64_t SpikeTime = int64_t{ViewerTime(Spec, Spec.SpikeRow)};
+        if (SpikeTime >= State.From && SpikeTime < State.To) {
+            const int SpikeX = static_cast<int>(std::floor(Renderer.XOfTime(SpikeTime)));
+            const int SpikeY = static_cast<int>(std::lround(Renderer.YOfVolts(Spec.SpikeVolts)));
+            int Hits = 0;
+            for (int X = SpikeX - 1; X <= SpikeX + 1; ++X)
+                Hits += ColorRows(Image, X, SpikeY - 1, SpikeY + 1, Color);
+            EXPECT_GT(Hits, 0) << "no spike at x " << SpikeX;
+            const int Level = static_cast<int>(std::lround(Renderer.YOfVolts(4.0)));
+            for (int X = Plot.left(); X <= Plot.right(); ++X) {
+                if (std::abs(X - SpikeX) > 1) {
+                    ASSERT_EQ(ColorRows(Image, X, Plot.top(), Level, Color), 0) << "at x " << X;
+                }
+            }
+        }
+        // No channel's colour between the scans either side of the gap.
+        const int GapLeft = static_cast<int>(std::ceil(Renderer.XOfTime(GapFrom))) + 2;
+        const int GapRight = static_cast<int>(std::floor(Renderer.XOfTime(GapTo))) - 2;
+        ASSERT_LT(GapLeft, GapRight);
+        for (int X = std::max(GapLeft, Plot.left()); X <= std::min(GapRight, Plot.right()); ++X) {
+            for (int Channel = 0; Channel < 2; ++Channel) {
+                ASSERT_EQ(ColorRows(Image, X, Plot.top(), Plot.bottom(),
+                                    ChartStyle::ChannelColors[Channel]),
+                          0)
+                    << "channel " << Channel << " drawn in the gap at x " << X;
+            }
+        }
+        // And the traces are there on both sides of it.
+        if (GapLeft - 4 >= Plot.left()) {
+            EXPECT_GT(ColorRows(Image, GapLeft - 4, Plot.top(), Plot.bottom(), Color), 0);
+        }
+    }
+}
+
+TEST_F(LogViewer, DrawsWhileItLoadsAndCancelKeepsWhatWasRead) {
+    TViewerLog Spec;
+    Spec.Rows = 3'000'000; // 130 MB: long enough to be caught loading
+    const QString Path = Write(QStringLiteral("big.csv"), Spec);
+    Viewer = new TLogViewer(Path);
+    Viewer->setAttribute(Qt::WA_DeleteOnClose, false);
+    Viewer->show();
+    // The first pieces are drawn before the rest is read.
+    ASSERT_TRUE(WaitFor([this] { return Viewer->LoadBar->value() > 0 || !Viewer->Loading(); }));
+    ASSERT_TRUE(Viewer->Loading()) << "the whole file was read before the test could look";
+    EXPECT_TRUE(Viewer->CancelButton->isVisible());
+    EXPECT_GT(Viewer->Plot->FileTo() - Viewer->Plot->FileFrom(), 1);
+    EXPECT_EQ(Viewer->Plot->State().To, Viewer->Plot->FileTo());
+    Viewer->CancelButton->click();
+    ASSERT_TRUE(WaitFor([this] { return !Viewer->Loading(); }));
+    const uint64_t Rows = Viewer->Log()->Rows();
+    EXPECT_GT(Rows, 0u);
+    EXPECT_LT(Rows, Spec.Rows);
+    EXPECT_TRUE(
+        Viewer->statusBar()->currentMessage().startsWith(QStringLiteral("Loading cancelled")));
+    EXPECT_FALSE(Viewer->CancelButton->isVisible());
+    // What was read is there to look at, and stays as it was.
+    EXPECT_EQ(Viewer->Plot->FileTo(), int64_t{ViewerTime(Spec, Rows - 1)} + 1);
+    QTest::qWait(2 * static_cast<int>(TLogLoader::FollowPeriod.count()));
+    EXPECT_EQ(Viewer->Log()->Rows(), Rows);
+}
+
+TEST_F(LogViewer, TheWallClockAxisComesFromATimeStampedName) {
+    struct TName {
+        const char* Name;
+        bool Stamped;
+    };
+    for (const TName& Name :
+         {TName{"Log 20261215_235950.csv", true}, TName{"Log 20261215_235950_2.csv", true},
+          TName{"Log 20261315_235950.csv", false}, // no 13th month
+          TName{"run.csv", false}}) {
+        SCOPED_TRACE(Name.Name);
+        const auto Start = StartFromLogName(QString::fromLatin1(Name.Name));
+        ASSERT_EQ(Start.has_value(), Name.Stamped);
+        if (Start) {
+            EXPECT_EQ(*Start, QDateTime(QDate(2026, 12, 15), QTime(23, 59, 50), Qt::LocalTime));
+        }
+    }
+
+    // 20 s from 23:59:50: the axis crosses midnight, so the labels carry the date where it changes.
+    TViewerLog Spec;
+    Spec.Rows = 20'000;
+    TLogViewer& Shown = Open(Write(QStringLiteral("Log 20261215_235950.csv"), Spec));
+    ASSERT_TRUE(Shown.WallClockAction->isEnabled());
+    Shown.WallClockAction->setChecked(true);
+    const TLogTimeAxis& Axis = Shown.Plot->Renderer().TimeAxis();
+    const std::vector<TTimeTick> Ticks =
+        Axis.Ticks(Shown.Plot->FileFrom(), Shown.Plot->FileTo(), 8, '.');
+    ASSERT_GE(Ticks.size(), 3u);
+    EXPECT_EQ(Ticks.front().Label, QStringLiteral("2026-12-15 23:59:50"));
+    bool Midnight = false;
+    for (const TTimeTick& Tick : Ticks)
+        Midnight = Midnight || Tick.Label == QStringLiteral("2026-12-16 00:00:00");
+    EXPECT_TRUE(Midnight);
+    EXPECT_EQ(Ticks.back().Label.size(), 8) << Ticks.back().Label.toStdString(); // "00:00:0x"
+    // The pointer's place: wall-clock time to the µs and the device's time stamp.
+    EXPECT_EQ(Axis.PointerText(Shown.Plot->FileFrom() + 10'000'500, ','),
+              QStringLiteral("2026-12-16 00:00:00,000500, @10000500 µs"));
+
+    // The plot draws those labels: the picture differs from the one in seconds.
+    const QImage Wall = Shown.Plot->Picture(1);
+    Shown.WallClockAction->setChecked(false);
+    EXPECT_NE(Shown.Plot->Picture(1), Wall);
+    EXPECT_EQ(Axis.Ticks(Shown.Plot->FileFrom(), Shown.Plot->FileTo(), 8, '.').front().Label,
+              QStringLiteral("0 s"));
+
+    // A log without a time-stamped name has no wall clock to offer.
+    TLogViewer Other(Write(QStringLiteral("run.csv"), Spec));
+    EXPECT_FALSE(Other.WallClockAction->isEnabled());
+}
+
+TEST_F(LogViewer, CursorStatisticsEqualBruteForce) {
+    TViewerLog Spec;
+    Spec.Rows = 300'000;
+    Spec.SpikeRow = 123'457;
+    Spec.GapRow = 200'000;
+    Spec.GapScans = 777;
+    TLogViewer& Shown = Open(Write(QStringLiteral("stats.csv"), Spec));
+    const auto Log = Shown.Log();
+    ASSERT_TRUE(Log);
+    const std::vector<TPoint> All = Log->Points({0, Log->Rows()});
+    const int64_t First = All.front().Time;
+    struct TPair {
+        int64_t A, B; // µs from the first row
+    };
+    for (const TPair& Pair :
+         {TPair{0, 0}, TPair{1'500, 250'000'400}, TPair{123'456'700, 123'457'300},
+          TPair{290'000'000, 150'000'000},   // the wrong way round
+          TPair{199'999'000, 201'000'000},   // across the gap
+          TPair{-5'000, 400'000'000'000}}) { // beyond both ends
+        SCOPED_TRACE(std::to_string(Pair.A) + " to " + std::to_string(Pair.B));
+        const TCursorMeasure Measure = MeasureCursors(*Log, First + Pair.A, First + Pair.B);
+        const int64_t From = First + std::min(Pair.A, Pair.B),
+                      To = First + std::max(Pair.A, Pair.B);
+        for (int Channel = 0; Channel < 2; ++Channel) {
+            double Min = INFINITY, Max = -INFINITY, Sum = 0, SumSq = 0;
+            uint64_t Count = 0;
+            for (const TPoint& Point : All)
+                if (Point.Time >= From && Point.Time <= To) {
+                    const double V = Point.Volts[Channel];
+                    Min = std::min(Min, V);
+                    Max = std::max(Max, V);
+                    Sum += V;
+                    SumSq += V * V;
+                    ++Count;
+                }
+            const TChannelStats& S = Measure.Between.Channels[Channel];
+            ASSERT_EQ(S.Count, Count);
+            if (Count == 0)
+                continue;
+            const double Mean = Sum / Count;
+            EXPECT_EQ(S.Min, Min);
+            EXPECT_EQ(S.Max, Max);
+            EXPECT_EQ(S.PeakToPeak, Max - Min);
+            EXPECT_NEAR(S.Mean, Mean, 1e-9);
+            EXPECT_NEAR(S.Rms, std::sqrt(SumSq / Count), 1e-9);
+            EXPECT_NEAR(S.Std, std::sqrt(std::max(0.0, SumSq / Count - Mean * Mean)), 1e-6);
+        }
+        // The scan at each cursor is the nearest one.
+        for (int Index = 0; Index < 2; ++Index) {
+            const int64_t At = First + (Index == 0 ? Pair.A : Pair.B);
+            const TPoint* Best = &All.front();
+            for (const TPoint& Point : All)
+                if (std::llabs(Point.Time - At) < std::llabs(Best->Time - At))
+                    Best = &Point;
+            ASSERT_TRUE(Measure.At[Index]);
+            EXPECT_EQ(Measure.At[Index]->Time, Best->Time);
+            EXPECT_EQ(Measure.At[Index]->Volts[0], Best->Volts[0]);
+        }
+    }
+
+    // The table shows them, and Ctrl+C copies it as tab-separated text: from the scan at 1 ms
+    // (the nearer of the two, on a tie the earlier) to the one at 250 s, less the gap's scans.
+    Shown.Plot->SetCursor(0, First + 1'500);
+    Shown.Plot->SetCursor(1, First + 250'000'400);
+    const QStringList Lines = Shown.Table->Text().split(QLatin1Char('\n'));
+    ASSERT_GE(Lines.size(), 12);
+    EXPECT_EQ(Lines[0], QStringLiteral("\tTime\tA/D 0\tA/D 1"));
+    EXPECT_EQ(Lines[3],
+              QStringLiteral("Δ\t249.999000 s\t") + Lines[3].section(QLatin1Char('\t'), 2));
+    EXPECT_EQ(Lines[5], QStringLiteral("Count\t\t249222\t249222"));
+    QApplication::clipboard()->clear();
+    Shown.Table->setFocus();
+    QTest::keyClick(Shown.Table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), Shown.Table->Text());
+}
+
+TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
+    const QString Path = Dir.path() + QStringLiteral("/growing.csv");
+    TViewerLog Spec;
+    auto Writer = std::make_unique<TLogThread>(QFile::encodeName(Path).toStdString());
+    Writer->Add(CsvHeader('.') + ViewerLogText(Spec, 0, 2'000));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(Path).size() > 40'000; }));
+    TLogViewer& Shown = Open(Path);
+    ASSERT_TRUE(Shown.Log());
+    EXPECT_EQ(Shown.Log()->Rows(), 2'000u);
+    EXPECT_TRUE(Shown.FollowAction->isChecked()); // a file written just now is taken as growing
+    // Zoomed in to the last second; it must stay at the newest scan as rows come.
+    Shown.Plot->SetView(Shown.Plot->FileTo() - 1'000'000, Shown.Plot->FileTo());
+    Shown.Plot->SetFollowing(true);
+    for (uint64_t Rows = 2'000; Rows < 6'000; Rows += 1'000) {
+        QElapsedTimer Since;
+        Since.start();
+        Writer->Add(ViewerLogText(Spec, Rows, Rows + 1'000));
+        ASSERT_TRUE(WaitFor([&] { return Shown.Log()->Rows() == Rows + 1'000; }, 3'000));
+        QApplication::processEvents();
+        EXPECT_LT(Since.elapsed(), 1'000) << "rows took too long to appear";
+        EXPECT_EQ(Shown.Plot->FileTo(), int64_t{ViewerTime(Spec, Rows + 999)} + 1);
+        EXPECT_EQ(Shown.Plot->State().To, Shown.Plot->FileTo());
+        EXPECT_EQ(Shown.Plot->State().To - Shown.Plot->State().From, 1'000'000);
+    }
+    // Panning into the past ends following; the view then stays where it is as rows come.
+    QTest::keyClick(Shown.Plot, Qt::Key_PageUp);
+    EXPECT_FALSE(Shown.FollowAction->isChecked());
+    const int64_t Kept = Shown.Plot->State().To;
+    Writer->Add(ViewerLogText(Spec, 6'000, 7'000));
+    ASSERT_TRUE(WaitFor([&] { return Shown.Log()->Rows() == 7'000; }, 3'000));
+    QApplication::processEvents();
+    EXPECT_EQ(Shown.Plot->State().To, Kept);
+    // End follows again.
+    QTest::keyClick(Shown.Plot, Qt::Key_End);
+    EXPECT_TRUE(Shown.FollowAction->isChecked());
+    EXPECT_EQ(Shown.Plot->State().To, Shown.Plot->FileTo());
+    Writer.reset();
+}
+
+TEST_F(LogViewer, AFileThatIsNoLogShowsTheReadersMessageAndALogWithBadLinesSaysWhere) {
+    struct TRefused {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Message;
+        const char* Line; // what the window quotes of line 1; empty: none
+    };
+    const TRefused Cases[] = {
+        {"empty.csv", QByteArray(),
+         "empty.csv is empty: a log begins with the line \"µs\",\"A/D 0\",\"A/D 1\"", ""},
+        {"junk.bin",
+         QByteArray("\x7F"
+                    "ELF\0\0\0\x01\n",
+                    9),
+         "junk.bin is not a log of this program: its first line should be \"µs\",\"A/D 0\"",
+         "·ELF···"},
+        {"other.csv", QByteArray("time,a,b\r\n1,2,3\r\n"), "other.csv is not a log of this program",
+         "time,a,b"},
+    };
+    for (const TRefused& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const QString Path = WriteBytes(QString::fromLatin1(Case.Name), Case.Bytes);
+        TLogViewer& Shown = Open(Path);
+        EXPECT_TRUE(Shown.Failed());
+        ASSERT_TRUE(Shown.Message->isVisible());
+        EXPECT_FALSE(Shown.Plot->isVisible());
+        const QString Text = Shown.Message->text();
+        EXPECT_TRUE(Text.contains(Dir.path())) << Text.toStdString(); // the file, by its path
+        EXPECT_TRUE(Text.contains(QString::fromUtf8(Case.Message))) << Text.toStdString();
+        if (*Case.Line) {
+            EXPECT_TRUE(Text.contains(QStringLiteral("Line 1 of the file reads:\n") +
+                                      QString::fromUtf8(Case.Line)))
+                << Text.toStdString();
+        }
+        EXPECT_FALSE(Shown.ExportAction->isEnabled());
+        delete Viewer;
+        Viewer = nullptr;
+    }
+    // A log with bad lines opens; its status bar counts them and names the first.
+    TViewerLog Spec;
+    Spec.Rows = 10;
+    QByteArray Bytes = QByteArray::fromStdString(CsvHeader('.') + ViewerLogText(Spec, 0, 3));
+    Bytes += "1,2\r\n";
+    Bytes += QByteArray::fromStdString(ViewerLogText(Spec, 3, 6));
+    Bytes += "x;y;z\r\n";
+    Bytes += QByteArray::fromStdString(ViewerLogText(Spec, 6, 10));
+    TLogViewer& Shown = Open(WriteBytes(QStringLiteral("bad lines.csv"), Bytes));
+    EXPECT_FALSE(Shown.Failed());
+    EXPECT_EQ(Shown.Log()->Rows(), 10u);
+    EXPECT_EQ(Shown.SkippedLabel->text(),
+              QStringLiteral("2 lines skipped, the first at line 5 (not three fields)"));
+}
+
+TEST_F(LogViewer, ExportSpanWritesTheSourcesBytes) {
+    TViewerLog Spec;
+    Spec.Rows = 50'000;
+    TLogViewer& Shown = Open(Write(QStringLiteral("source.csv"), Spec));
+    const QByteArray Source = ReadAll(Shown.FileName());
+    const QByteArray Header = QByteArray::fromStdString(CsvHeader('.'));
+    const int64_t First = Shown.Plot->FileFrom();
+    // The rows of the text between two rows' times, as the file has them.
+    const auto Rows = [&](uint64_t From, uint64_t To) {
+        return Header + QByteArray::fromStdString(ViewerLogText(Spec, From, To));
+    };
+    struct TSpan {
+        const char* Name;
+        std::optional<int64_t> A, B; // cursors, µs from the first row
+        uint64_t From, To;           // the rows expected
+    };
+    Shown.Plot->SetView(First + 10'000'000, First + 20'000'000);
+    for (const TSpan& Span :
+         {TSpan{"between the cursors", 1'000'000, 3'000'000, 1'000, 3'001},
+          TSpan{"the cursors the wrong way round", 4'999'000, 12'500, 13, 5'000},
+          TSpan{"the visible span without cursors", {}, {}, 10'000, 20'000},
+          TSpan{"the whole file", -1, 60'000'000, 0, 50'000}}) {
+        SCOPED_TRACE(Span.Name);
+        Shown.Plot->SetCursor(0, Span.A ? std::optional(First + *Span.A) : std::nullopt);
+        Shown.Plot->SetCursor(1, Span.B ? std::optional(First + *Span.B) : std::nullopt);
+        const QString Output = Dir.path() + QStringLiteral("/span.csv");
+        Shown.ExportSpanTo(Output);
+        const QByteArray Written = ReadAll(Output);
+        EXPECT_EQ(Written, Rows(Span.From, Span.To));
+        EXPECT_TRUE(Source.contains(Written.mid(Header.size())));
+    }
+    // Never over its own source.
+    EXPECT_THROW(Shown.ExportSpanTo(Shown.FileName()), EFCreateError);
+    EXPECT_EQ(ReadAll(Shown.FileName()), Source);
+}
