@@ -30,9 +30,8 @@ TTimePoint At(int Year, int Month, int Day, int Hour, int Minute, int Second) {
 
 std::tm Utc(TTimePoint Moment) {
     const std::time_t Seconds = std::chrono::system_clock::to_time_t(Moment);
-    std::tm Result{};
-    gmtime_r(&Seconds, &Result);
-    return Result;
+    // gmtime's result is the C library's own (per thread on Windows); copied at once.
+    return *std::gmtime(&Seconds);
 }
 
 // The rows of a log: everything after its header, which must be there.
