@@ -19,3 +19,6 @@ bool CreatedWithDefaultRights(const std::string& Name);
 bool OpenInThisProcess(const std::string& Path);
 // The file of the executable or library that holds the code at Address.
 std::string ModuleOf(const void* Address);
+// The folder of the running test program.
+#include <filesystem>
+std::filesystem::path ProgramFolder();

@@ -52,3 +52,7 @@ std::string ModuleOf(const void* Address) {
     Dl_info Info{};
     return dladdr(Address, &Info) && Info.dli_fname ? Info.dli_fname : "";
 }
+
+std::filesystem::path ProgramFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}

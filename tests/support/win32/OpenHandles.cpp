@@ -1,7 +1,9 @@
 #include "OpenHandles.h"
 
 #include <windows.h>
+#include <filesystem>
 #include <tlhelp32.h>
+#include <string>
 
 int CountOpenHandles() {
     DWORD Count = 0;
@@ -54,4 +56,10 @@ std::string ModuleOf(const void* Address) {
     char Path[MAX_PATH + 1];
     const DWORD Length = GetModuleFileNameA(Module, Path, sizeof Path);
     return std::string(Path, Length);
+}
+
+std::filesystem::path ProgramFolder() {
+    wchar_t Path[MAX_PATH + 1];
+    const DWORD Length = GetModuleFileNameW(nullptr, Path, MAX_PATH + 1);
+    return std::filesystem::path(std::wstring(Path, Length)).parent_path();
 }
