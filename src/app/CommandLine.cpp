@@ -1,11 +1,12 @@
 #include "CommandLine.h"
 
+#include "ProgramName.h"
+
 #include "Version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ constexpr TQtOption QtOptions[] = {
 
 // The program's file name, as "Usage:" and every message name it.
 QString ProgramName(const char* Argv0) {
-    return QFileInfo(QString::fromLocal8Bit(Argv0)).fileName();
+    return QString::fromLocal8Bit(ProgramNameFrom(Argv0));
 }
 
 // What is wrong with Arguments when they hold anything beyond Qt's options and the program's
