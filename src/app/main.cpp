@@ -8,6 +8,7 @@
 #include "ErrorReport.h"
 #include "MainForm.h"
 #include "SignalWatch.h"
+#include "Terminal.h"
 #include "WriteSignals.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <clocale>
 
 int main(int argc, char* argv[]) {
+    UseParentConsole();
     AnswerHelpOrVersion(argc, argv);
     IgnoreWriteSignals();
     GuardApplicationStart(argc, argv);

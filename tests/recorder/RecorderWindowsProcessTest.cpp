@@ -160,6 +160,10 @@ TEST_F(RecorderWindowsProcess, ASecondRunCannotReplaceARunningLog) {
     EXPECT_TRUE(Log == SimulatedLog(RowsIn(Log))) << "the first run's log lost rows";
 }
 
+BOOL WINAPI TakeConsoleEvent(DWORD) {
+    return TRUE;
+}
+
 // Ctrl+Break from the console stops the run as a signal does on Linux: the file holds every scan
 // the device delivered, and the exit status is 0.
 TEST_F(RecorderWindowsProcess, CtrlBreakStopsTheRunAndKeepsEveryRow) {
@@ -173,7 +177,7 @@ TEST_F(RecorderWindowsProcess, CtrlBreakStopsTheRunAndKeepsEveryRow) {
         const DWORD Group = GetLastError();
         // Wine may refuse a single group: then every process of the console, this test too,
         // which takes it with a handler of its own.
-        SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+        SetConsoleCtrlHandler(TakeConsoleEvent, TRUE);
         if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0))
             GTEST_SKIP() << "GenerateConsoleCtrlEvent failed (error " << Group << " for the "
                          << "recorder's group, " << GetLastError() << " for the console)";
