@@ -163,8 +163,12 @@ void AnswerHelpOrVersion(int argc, char* argv[]) {
                                            : QStringLiteral("--help-all")};
     QCoreApplication::setApplicationVersion(QStringLiteral(QUESTROVIA_VERSION));
     if (WantsVersion) {
-        const QCoreApplication Application(ProgramOnly, NameOnly);
-        Parser.process(Request);
+        // Printed here, as Qt's parser would print it: on Windows the parser shows it in a box
+        // unless it sees a console, and a redirection started from Wine or a script is none.
+        std::fputs(qPrintable(QString::fromLocal8Bit(Name) + QLatin1Char(' ') +
+                              QStringLiteral(QUESTROVIA_VERSION) + QLatin1Char('\n')),
+                   stdout);
+        std::exit(EXIT_SUCCESS);
     } else if (WantsHelp) {
         const QCoreApplication Application(ProgramOnly, NameOnly);
         std::fputs(qPrintable(Parser.helpText() + QString::fromUtf8(ExitStatuses)), stdout);
