@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 
 #include "ProgramName.h"
-
 #include "Version.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "Exceptions.h"
 #include "LineReader.h"
-#include "WideArithmetic.h"
 #include "SystemError.h"
+#include "WideArithmetic.h"
 
 #include <algorithm>
 #include <cstring>

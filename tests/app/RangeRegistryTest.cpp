@@ -2,10 +2,9 @@
 // AD0Range and AD1Range under HKEY_CURRENT_USER\Software\ZORVA\Brenim, as REG_DWORD, and what a
 // user (or an older program) left there restored.
 
-#include "RangeSettings.h"
-
 #include "FormFixture.h"
 #include "RadioGroup.h"
+#include "RangeSettings.h"
 
 #include <QProcess>
 #include <QRadioButton>

@@ -1,9 +1,8 @@
 // Log naming against what POSIX file systems have: symbolic links (dangling ones count as taken
 // names and are never written through) and folders without write permission.
 
-#include "LogNaming.h"
-
 #include "Exceptions.h"
+#include "LogNaming.h"
 
 #include <cstdlib>
 #include <filesystem>

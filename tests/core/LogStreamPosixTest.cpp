@@ -1,9 +1,8 @@
 // The log stream on what only POSIX has: FIFOs, pipes and their blocking modes, a child made
 // with fork, /dev/full and the kernel's per-thread count of write calls.
 
-#include "LogStream.h"
-
 #include "Exceptions.h"
+#include "LogStream.h"
 #include "ScratchDir.h"
 #include "WriteError.h"
 

@@ -2,7 +2,6 @@
 // which is closed by the time the change counts as written; what comes after goes to the new one.
 
 #include "LogThread.h"
-
 #include "OpenHandles.h"
 #include "ScratchDir.h"
 

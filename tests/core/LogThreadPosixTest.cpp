@@ -1,8 +1,7 @@
 // The log writer against what only POSIX has: a FIFO with a slow reader, /dev/full.
 
-#include "LogThread.h"
-
 #include "Exceptions.h"
+#include "LogThread.h"
 #include "ScratchDir.h"
 #include "SinkLog.h"
 

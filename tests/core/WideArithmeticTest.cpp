@@ -15,12 +15,24 @@ TEST(MulDivFloor, RoundsTowardMinusInfinityWhereverTheSignsAre) {
         int64_t A, B, C, Expected;
     };
     const TCase Cases[] = {
-        {7, 3, 2, 10},        {-7, 3, 2, -11},   {7, -3, 2, -11}, {7, 3, -2, -11},
-        {-7, -3, 2, 10},      {-7, 3, -2, 10},   {6, 3, 2, 9},    {-6, 3, 2, -9},
-        {0, -5, 3, 0},        {-5, 0, 3, 0},     {1, 1, Max, 0},  {-1, 1, Max, -1},
+        {7, 3, 2, 10},
+        {-7, 3, 2, -11},
+        {7, -3, 2, -11},
+        {7, 3, -2, -11},
+        {-7, -3, 2, 10},
+        {-7, 3, -2, 10},
+        {6, 3, 2, 9},
+        {-6, 3, 2, -9},
+        {0, -5, 3, 0},
+        {-5, 0, 3, 0},
+        {1, 1, Max, 0},
+        {-1, 1, Max, -1},
         // Products far beyond 64 bits.
-        {Max, Max, Max, Max}, {Max, 4, 8, Max / 2}, {Min, 2, 4, Min / 2},
-        {Max, -Max, Max, -Max}, {Min, 1, -1 * 2, Min / -2},
+        {Max, Max, Max, Max},
+        {Max, 4, 8, Max / 2},
+        {Min, 2, 4, Min / 2},
+        {Max, -Max, Max, -Max},
+        {Min, 1, -1 * 2, Min / -2},
         {int64_t(1) << 62, int64_t(1) << 40, int64_t(1) << 50, int64_t(1) << 52},
     };
     for (const TCase& Case : Cases) {

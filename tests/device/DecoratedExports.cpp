@@ -15,12 +15,11 @@ EXPORTED uint32_t VORDAX_CALL DeviceInfo(uint32_t, uint32_t*, uint32_t*, char*, 
                                          uint32_t*) __asm__("_QueryDeviceInfo@24");
 EXPORTED uint32_t VORDAX_CALL ClearFIFO(uint32_t, uint32_t) __asm__("_VORDAX_ClearFIFO@8");
 EXPORTED uint32_t VORDAX_CALL SetConfig(uint32_t, uint8_t*, uint32_t*) __asm__("ADC_SetConfig@12");
-EXPORTED uint32_t VORDAX_CALL RingStart(uint32_t, uint32_t, uint32_t) __asm__(
-    "ADC_BulkContinuousRingStart@12");
+EXPORTED uint32_t VORDAX_CALL RingStart(uint32_t, uint32_t,
+                                        uint32_t) __asm__("ADC_BulkContinuousRingStart@12");
 EXPORTED uint32_t VORDAX_CALL ReadData(uint32_t, uint8_t*, uint32_t*, TScanRecord*,
                                        double) __asm__("ADC_ReadData@24");
-EXPORTED uint32_t VORDAX_CALL ContinuousEnd(uint32_t, uint32_t*) __asm__(
-    "ADC_BulkContinuousEnd@8");
+EXPORTED uint32_t VORDAX_CALL ContinuousEnd(uint32_t, uint32_t*) __asm__("ADC_BulkContinuousEnd@8");
 
 uint32_t VORDAX_CALL CloseDevice(uint32_t DeviceIndex) {
     return SimulatedLibrary().VORDAX_CloseDevice(DeviceIndex);
@@ -41,8 +40,7 @@ uint32_t VORDAX_CALL SetConfig(uint32_t DeviceIndex, uint8_t* Config, uint32_t* 
 }
 uint32_t VORDAX_CALL RingStart(uint32_t DeviceIndex, uint32_t RingBufferSize,
                                uint32_t PacketCount) {
-    return SimulatedLibrary().ADC_BulkContinuousRingStart(DeviceIndex, RingBufferSize,
-                                                          PacketCount);
+    return SimulatedLibrary().ADC_BulkContinuousRingStart(DeviceIndex, RingBufferSize, PacketCount);
 }
 uint32_t VORDAX_CALL ReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount,
                               TScanRecord* Scans, double Timeout) {

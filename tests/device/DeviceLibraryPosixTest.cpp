@@ -2,7 +2,6 @@
 // current folder, and a library is named as given, not as the loader knows it.
 
 #include "DeviceLibrary.h"
-
 #include "Exceptions.h"
 
 #include <gtest/gtest.h>

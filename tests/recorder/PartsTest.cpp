@@ -230,8 +230,7 @@ TEST_F(PartsTest, OnCloseGetsEachFinishedPartsPathAsItsOneArgument) {
     for (uint32_t K = 0; K < 20; ++K)
         Library.Reads.push_back(Scans(1 + 42 * K, 42));
     const std::string Given = "a b;c $(x).csv";
-    ASSERT_EQ(Run({"-n", "840", "-o", Given, "--split", "4K", "--on-close", RECORD_PART_PATH}),
-              0)
+    ASSERT_EQ(Run({"-n", "840", "-o", Given, "--split", "4K", "--on-close", RECORD_PART_PATH}), 0)
         << Messages();
     std::vector<std::string> Closed = VisibleLines(ReadFile("closed.txt"));
     std::sort(Closed.begin(), Closed.end());

@@ -8,7 +8,7 @@
 
 int main(int Count, char** Arguments) {
     const std::string First = Count > 1 ? Arguments[1] : "";
-    std::ofstream("closed.txt", std::ios::app | std::ios::binary) << Count - 1 << '|' << First
-                                                                  << '\n';
+    std::ofstream("closed.txt", std::ios::app | std::ios::binary)
+        << Count - 1 << '|' << First << '\n';
     return First.ends_with("_0002.csv") ? 3 : 0;
 }

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace RecorderFixture {
@@ -85,9 +85,7 @@ class RecorderTest : public ::testing::Test {
             return FLoaded->Table();
         };
     }
-    void TearDown() override {
-        fs::current_path(FOldDir);
-    }
+    void TearDown() override { fs::current_path(FOldDir); }
 
     int Run(std::vector<std::string> Arguments) {
         Arguments.insert(Arguments.begin(), "/usr/bin/questrovia-record");

@@ -50,9 +50,9 @@ class TRecorder {
               const std::string& Name = "recorder")
         : FErrors(Dir / (Name + ".err")) {
         SECURITY_ATTRIBUTES Inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        const HANDLE Errors = CreateFileW(FErrors.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, &Inheritable,
-                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE Errors =
+            CreateFileW(FErrors.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &Inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         std::wstring Line = L"\"" + fs::path(RECORDER_PATH).wstring() + L"\"";
         for (const std::string& Argument : Arguments)
             Line += L" " + fs::path(Argument).wstring();

@@ -3,8 +3,8 @@
 
 #include "Acquisition.h"
 #include "CsvFormat.h"
-#include "ScriptedLibrary.h"
 #include "ScratchDir.h"
+#include "ScriptedLibrary.h"
 
 #include <filesystem>
 #include <fstream>

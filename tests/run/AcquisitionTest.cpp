@@ -4,8 +4,8 @@
 
 #include "CsvFormat.h"
 #include "RunMessages.h"
-#include "ScriptedLibrary.h"
 #include "ScratchDir.h"
+#include "ScriptedLibrary.h"
 
 #include <cmath>
 #include <cstdlib>

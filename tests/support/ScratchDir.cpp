@@ -12,7 +12,8 @@ TScratchDir::TScratchDir() {
     static std::mt19937_64 Names{std::random_device{}()};
     const std::filesystem::path Base = testing::TempDir();
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
-        std::filesystem::path Candidate = Base / ("questrovia-" + std::to_string(Names() % 1000000000));
+        std::filesystem::path Candidate =
+            Base / ("questrovia-" + std::to_string(Names() % 1000000000));
         std::error_code Error;
         if (std::filesystem::create_directory(Candidate, Error)) {
             FPath = std::move(Candidate);

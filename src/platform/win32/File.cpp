@@ -85,9 +85,9 @@ int Truncate(HANDLE Handle) {
 // meanwhile: a writing handle beside it would meet that handle's sharing, which may well refuse
 // writers. Refused like any other emptying while another writer of this program holds the file.
 int TruncateUnopened(const std::wstring& Name) {
-    const HANDLE Writer = CreateFileW(Name.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE Writer =
+        CreateFileW(Name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (Writer == INVALID_HANDLE_VALUE)
         return ErrnoFromWin32(GetLastError());
     const int Code = OthersWrite(Writer, -1) ? EWrittenByAnotherRun : Truncate(Writer);
@@ -220,7 +220,8 @@ int TFile::WriteAll(const char* Data, size_t Size, size_t& Done) noexcept {
         // A write to a pipe blocks until the reader takes it; Cancel calls it back by the
         // thread's name, the only handle Windows gives on a write that waits.
         FWritingThread.store(GetCurrentThreadId(), std::memory_order_release);
-        const BOOL Ok = Cancelled() ? FALSE : WriteFile(Handle, Data + Done, Asked, &Written, nullptr);
+        const BOOL Ok =
+            Cancelled() ? FALSE : WriteFile(Handle, Data + Done, Asked, &Written, nullptr);
         const DWORD Error = Ok ? ERROR_SUCCESS : GetLastError();
         FWritingThread.store(0, std::memory_order_release);
         if (Cancelled() && !Ok)

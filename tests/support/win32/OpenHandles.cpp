@@ -1,9 +1,9 @@
 #include "OpenHandles.h"
 
-#include <windows.h>
 #include <filesystem>
-#include <tlhelp32.h>
 #include <string>
+#include <tlhelp32.h>
+#include <windows.h>
 
 int CountOpenHandles() {
     DWORD Count = 0;
