@@ -2,8 +2,9 @@
 
 #include <filesystem>
 #include <string>
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 
 int CountOpenHandles() {
     DWORD Count = 0;
