@@ -1,9 +1,12 @@
 #pragma once
 
-// What a test counts to see that nothing leaked: the process's open descriptors (POSIX) or
-// handles (Windows), and its threads.
+// What the process itself can tell a test about its files and itself, each system its own way:
+// the open descriptors (POSIX) or handles (Windows) and threads it counts to see that nothing
+// leaked, and where a file, a piece of code or the program itself is.
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 int CountOpenHandles();
 int CountThreads();
@@ -12,7 +15,6 @@ int CountThreads();
 bool HandleInherited(intptr_t Handle);
 // Whether a file the program created has the rights any new file of the user gets: 0666 less
 // the umask on POSIX, not read-only on Windows.
-#include <string>
 bool CreatedWithDefaultRights(const std::string& Name);
 // Whether this process holds the file at Path open (Windows: whether any process does, which a
 // test that opens nothing else there tells apart just as well).
@@ -20,5 +22,4 @@ bool OpenInThisProcess(const std::string& Path);
 // The file of the executable or library that holds the code at Address.
 std::string ModuleOf(const void* Address);
 // The folder of the running test program.
-#include <filesystem>
 std::filesystem::path ProgramFolder();
