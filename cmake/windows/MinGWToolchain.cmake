@@ -39,3 +39,8 @@ list(APPEND CMAKE_FIND_ROOT_PATH ${_HeaderOnly})
 unset(_HeaderOnly)
 unset(_Package)
 unset(_Headers)
+
+# pkg-config sees only libraries built for the target: the build machine's own .pc files describe
+# Linux libraries (libmosquitto, say), whose headers and objects a Windows build cannot use.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${QUESTROVIA_MINGW_TRIPLE}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")

@@ -1,11 +1,11 @@
 #include "CommandLine.h"
 
+#include "ProgramName.h"
 #include "Version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +61,7 @@ constexpr TQtOption QtOptions[] = {
 
 // The program's file name, as "Usage:" and every message name it.
 QString ProgramName(const char* Argv0) {
-    return QFileInfo(QString::fromLocal8Bit(Argv0)).fileName();
+    return QString::fromLocal8Bit(ProgramNameFrom(Argv0));
 }
 
 // What is wrong with Arguments when they hold anything beyond Qt's options and the program's
@@ -169,8 +169,12 @@ void AnswerHelpOrVersion(int argc, char* argv[]) {
                                            : QStringLiteral("--help-all")};
     QCoreApplication::setApplicationVersion(QStringLiteral(QUESTROVIA_VERSION));
     if (WantsVersion) {
-        const QCoreApplication Application(ProgramOnly, NameOnly);
-        Parser.process(Request);
+        // Printed here, as Qt's parser would print it: on Windows the parser shows it in a box
+        // unless it sees a console, and a redirection started from Wine or a script is none.
+        std::fputs(qPrintable(QString::fromLocal8Bit(Name) + QLatin1Char(' ') +
+                              QStringLiteral(QUESTROVIA_VERSION) + QLatin1Char('\n')),
+                   stdout);
+        std::exit(EXIT_SUCCESS);
     } else if (WantsHelp) {
         const QCoreApplication Application(ProgramOnly, NameOnly);
         std::fputs(qPrintable(Parser.helpText() + QString::fromUtf8(ExitStatuses)), stdout);

@@ -9,6 +9,7 @@
 #include "ErrorReport.h"
 #include "MainForm.h"
 #include "SignalWatch.h"
+#include "Terminal.h"
 #include "WriteSignals.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <clocale>
 
 int main(int argc, char* argv[]) {
+    UseParentConsole();
     AnswerHelpOrVersion(argc, argv);
     IgnoreWriteSignals();
     GuardApplicationStart(argc, argv);

@@ -1,27 +1,18 @@
 #include "ChartColumns.h"
 
+#include "WideArithmetic.h"
+
 #include <cmath>
 
-namespace {
-
-// Floor division of 128-bit products: times and columns can be negative (columns left of a run's
-// first scan), and T * Width does not always fit 64 bits.
-int64_t FloorDivide(__int128 Numerator, __int128 Denominator) {
-    __int128 Quotient = Numerator / Denominator;
-    if ((Numerator % Denominator != 0) && ((Numerator < 0) != (Denominator < 0)))
-        --Quotient;
-    return static_cast<int64_t>(Quotient);
-}
-
-} // namespace
-
 int64_t TColumnGrid::ColumnOf(int64_t Time) const {
-    return FloorDivide(static_cast<__int128>(Time) * Width, Span);
+    // Times and columns can be negative (columns left of a run's first scan), and T * Width does
+    // not always fit 64 bits.
+    return MulDivFloor(Time, Width, Span);
 }
 
 int64_t TColumnGrid::StartOf(int64_t Column) const {
     // The least T with T * Width >= Column * Span: a ceiling division.
-    return -FloorDivide(-static_cast<__int128>(Column) * Span, Width);
+    return -MulDivFloor(-Column, Span, Width);
 }
 
 void ComputeColumns(const TChartTrace& Trace, const TColumnGrid& Grid, int64_t FirstColumn,

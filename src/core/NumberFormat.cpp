@@ -31,6 +31,9 @@ void RoundTo18DigitsByToChars(double Magnitude, TDigits18& Out) {
     Out.Exponent = Buffer[20] == '-' ? -Exponent : Exponent;
 }
 
+// The integer rounding needs a 128-bit type, which 32-bit targets (i686) lack: there to_chars
+// alone rounds, to the same digits, only slower.
+#if defined(__SIZEOF_INT128__)
 using TUInt128 = unsigned __int128;
 
 constexpr int MaxScale = 32; // 5^32 < 2^75, so a 53-bit mantissa times it fits 128 bits
@@ -83,6 +86,12 @@ bool RoundTo18DigitsExactly(double Magnitude, TDigits18& Out) {
     }
     return false;
 }
+
+#else
+bool RoundTo18DigitsExactly(double, TDigits18&) {
+    return false;
+}
+#endif
 
 void RoundTo18Digits(double Magnitude, TDigits18& Out) {
     if (!RoundTo18DigitsExactly(Magnitude, Out))

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "LineReader.h"
 #include "SystemError.h"
+#include "WideArithmetic.h"
 
 #include <algorithm>
 #include <cstring>
@@ -345,11 +346,12 @@ std::vector<TColumn> TLogFile::Envelope(int Channel, int64_t From, int64_t To,
     std::shared_lock Reading(FDataMutex);
     if (Columns == 0)
         return Out;
-    const __int128 Span = To > From ? static_cast<__int128>(To) - From : 0;
+    // To - From fits 64 bits unsigned; From plus a part of it is at most To.
+    const uint64_t Span = To > From ? static_cast<uint64_t>(To) - static_cast<uint64_t>(From) : 0;
     uint64_t Start = FData.LowerBound(From);
     for (size_t C = 0; C < Columns; ++C) {
-        const int64_t Edge = static_cast<int64_t>(From + Span * static_cast<__int128>(C + 1) /
-                                                             static_cast<__int128>(Columns));
+        const int64_t Edge = static_cast<int64_t>(
+            static_cast<uint64_t>(From) + MulDivFloor(Span, uint64_t(C + 1), uint64_t(Columns)));
         const uint64_t End = std::max(Start, FData.LowerBound(Edge));
         TColumn& Column = Out[C];
         Column.Rows = {Start, End};

@@ -2,16 +2,8 @@
 
 #include "Exceptions.h"
 #include "LogCommands.h"
+#include "ProgramName.h"
 #include "Version.h"
-
-namespace {
-
-std::string BaseName(const std::string& Path) {
-    const size_t Slash = Path.find_last_of("/\\");
-    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-}
-
-} // namespace
 
 void Say(const TLogToolIO& IO, const std::string& Text) {
     IO.Err(IO.ProgramName + ": " + Text + "\n");
@@ -20,7 +12,7 @@ void Say(const TLogToolIO& IO, const std::string& Text) {
 int LogToolMain(const std::vector<std::string>& Arguments, const TLogToolIO& Given) {
     TLogToolIO IO = Given;
     if (!Arguments.empty() && !Arguments[0].empty())
-        IO.ProgramName = BaseName(Arguments[0]);
+        IO.ProgramName = ProgramNameFrom(Arguments[0]);
     const TParsedLogToolArguments Parsed = ParseLogToolArguments(
         Arguments.empty() ? std::vector<std::string>()
                           : std::vector<std::string>(Arguments.begin() + 1, Arguments.end()));

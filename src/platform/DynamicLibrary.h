@@ -4,8 +4,8 @@
 //
 // Where a bare name is looked for: on POSIX where the system loader looks (LD_LIBRARY_PATH, the
 // program's RUNPATH, the loader's own path); on Windows in the program's folder and the system
-// folder first, then along the system's search path with the current folder left out, so that
-// a library planted in whatever folder the program was started from is never loaded.
+// folder first, then in the folders of PATH (absolute ones other than the current folder), so
+// that a library planted in whatever folder the program was started from is never loaded.
 
 #include <string>
 

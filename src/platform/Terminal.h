@@ -18,5 +18,10 @@ int TerminalColumns(int Descriptor) noexcept;
 // Windows a text-mode stream turns "\n" into "\r\n" and stops at a 0x1A byte. Nothing to do on
 // POSIX.
 void SetBinaryMode(int Descriptor) noexcept;
+// A window program (Windows' GUI subsystem) starts without a console: this lets what it prints
+// (--help, --version, a usage error) reach the console of the program that started it, when there
+// is one, while standard handles that were passed on (a redirection, a pipe) are kept. Nothing to
+// do on POSIX, where a program's output always goes where its parent's does.
+void UseParentConsole() noexcept;
 // Writes every byte unless the descriptor refuses (a closed terminal, say), which is ignored.
 void WriteAll(int Descriptor, std::string_view Bytes) noexcept;

@@ -2,14 +2,10 @@
 
 #include "Console.h"
 #include "Exceptions.h"
+#include "ProgramName.h"
 #include "Version.h"
 
 namespace {
-
-std::string BaseName(const std::string& Path) {
-    const size_t Slash = Path.rfind('/');
-    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-}
 
 int Status(TExitStatus Status) {
     return static_cast<int>(Status);
@@ -20,7 +16,7 @@ int Status(TExitStatus Status) {
 int RecorderMain(const std::vector<std::string>& Arguments, const TRecorderContext& Context) {
     TRecorderIO IO = Context.IO;
     if (!Arguments.empty() && !Arguments[0].empty())
-        IO.ProgramName = BaseName(Arguments[0]);
+        IO.ProgramName = ProgramNameFrom(Arguments[0]);
     const auto Say = [&](const std::string& Text) {
         WriteAll(IO.Messages, IO.ProgramName + ": " + Text + "\n");
     };

@@ -313,8 +313,9 @@ TEST_F(MainFormChart, OpenLogFolderShowsTheFolderOfTheLastLog) {
     // No file manager to ask (the offscreen platform has none): the error says which folder.
     Action("OpenLogFolderAction")->trigger();
     ASSERT_EQ(Reports.size(), 1u);
+    // In the system's own spelling: backslashes on Windows.
     EXPECT_EQ(Reports[0].Text, QStringLiteral("Cannot open the folder %1 in the file manager.")
-                                   .arg(FDir.path() + "/logs"));
+                                   .arg(QDir::toNativeSeparators(FDir.path() + "/logs")));
 }
 
 // A run of one second at 1,000 scans per second: A/D 0 flat at 0 V with a spike of 5 V in scan

@@ -3,6 +3,8 @@
 // A private settings location for one test: QSettings's user scope points into a fresh temporary
 // directory for as long as the object lives.
 
+#include "NativeSettings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -14,7 +16,11 @@ class TTestSettings {
   public:
     TTestSettings() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir.path());
+        ForgetNativeSettings();
     }
+    ~TTestSettings() { ForgetNativeSettings(); }
+    TTestSettings(const TTestSettings&) = delete;
+    TTestSettings& operator=(const TTestSettings&) = delete;
 
     QString FilePath() const { return FDir.path() + QStringLiteral("/ZORVA/Brenim.conf"); }
 

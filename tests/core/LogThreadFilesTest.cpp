@@ -2,7 +2,7 @@
 // which is closed by the time the change counts as written; what comes after goes to the new one.
 
 #include "LogThread.h"
-
+#include "OpenHandles.h"
 #include "ScratchDir.h"
 
 #include <chrono>
@@ -13,18 +13,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Whether any descriptor of this process is open on Path.
-bool OpenHere(const std::string& Path) {
-    const auto Wanted = std::filesystem::canonical(Path);
-    for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code Error;
-        const auto Target = std::filesystem::read_symlink(Entry.path(), Error);
-        if (!Error && Target == Wanted)
-            return true;
-    }
-    return false;
-}
 
 bool WaitForTexts(const TLogThread& Writer, uint64_t Count) {
     for (int Try = 0; Try < 500 && Writer.TextsWritten() < Count; ++Try)
@@ -45,8 +33,8 @@ TEST(LogThreadFiles, TextsGoToTheFileTheyWereQueuedForAndTheOldOneIsClosedFirst)
             Writer.Add("1\r\n2\r\n");
             Writer.AddNextFile(std::make_unique<TLogStream>(Second, 0x1042));
             ASSERT_TRUE(WaitForTexts(Writer, 3));
-            EXPECT_FALSE(OpenHere(First)) << "the finished part is still open";
-            EXPECT_TRUE(OpenHere(Second));
+            EXPECT_FALSE(OpenInThisProcess(First)) << "the finished part is still open";
+            EXPECT_TRUE(OpenInThisProcess(Second));
             Writer.Add("header\r\n");
             Writer.Add("3\r\n");
             Writer.AddNextFile(std::make_unique<TLogStream>(Third, 0x1042));
@@ -55,7 +43,7 @@ TEST(LogThreadFiles, TextsGoToTheFileTheyWereQueuedForAndTheOldOneIsClosedFirst)
         EXPECT_EQ(ReadFile(First), "header\r\n1\r\n2\r\n");
         EXPECT_EQ(ReadFile(Second), "header\r\n3\r\n");
         EXPECT_EQ(ReadFile(Third), "header\r\n");
-        EXPECT_FALSE(OpenHere(Third));
+        EXPECT_FALSE(OpenInThisProcess(Third));
     }
 }
 
@@ -70,7 +58,7 @@ TEST(LogThreadFiles, AChangeAfterTheStopIsDropped) {
     ASSERT_TRUE(Writer.WaitUntilEnded(2s));
     EXPECT_EQ(Writer.TextsWritten(), 1u);
     EXPECT_EQ(ReadFile(First), "kept\r\n");
-    EXPECT_FALSE(OpenHere(Second));
+    EXPECT_FALSE(OpenInThisProcess(Second));
 }
 
 } // namespace

@@ -1,45 +1,24 @@
 #include "LogThread.h"
 
 #include "Exceptions.h"
+#include "OpenHandles.h"
 #include "ScratchDir.h"
+#include "SinkLog.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Records what the worker reports.
-struct TSinkLog {
-    std::mutex Mutex;
-    std::vector<TErrorInfo> Errors;
-    std::promise<void> Reported;
-
-    TLogErrorSink Sink() {
-        return [this](const TErrorInfo& Error) {
-            std::lock_guard Lock(Mutex);
-            Errors.push_back(Error);
-            if (Errors.size() == 1)
-                Reported.set_value();
-        };
-    }
-    size_t Count() {
-        std::lock_guard Lock(Mutex);
-        return Errors.size();
-    }
-};
 
 std::vector<std::string> ManyTexts() {
     std::vector<std::string> Texts;
@@ -85,94 +64,21 @@ TEST(LogThread, WritesEveryTextInOrderIntoTheEmptiedFile) {
     }
 }
 
-// The writer feeds a FIFO that a slow reader empties: the destructor is called with most of the
-// texts still queued and must return only once every one of them is written, whole and in order,
-// then close the file, which is what ends the reader's stream.
-TEST(LogThread, DrainsTheQueueBeforeClosingAgainstASlowSink) {
-    TScratchDir Dir;
-    const std::string Name = Dir.File("slow.fifo");
-    ASSERT_EQ(mkfifo(Name.c_str(), 0600), 0);
-    std::string Expected;
-    std::optional<TLogThread> Writer(std::in_place, Name);
-    const int Reader = open(Name.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(Reader, 0);
-    std::string Received;
-    std::thread Slow([&] {
-        char Buffer[4096];
-        for (;;) {
-            std::this_thread::sleep_for(200us);
-            const ssize_t Got = read(Reader, Buffer, sizeof Buffer);
-            if (Got <= 0)
-                break;
-            Received.append(Buffer, size_t(Got));
-        }
-    });
-    for (int I = 0; I < 400; ++I) {
-        // Now and then a text larger than the pipe holds, which gets through only in parts.
-        const size_t Length = I % 50 == 7 ? 200000 : 1600;
-        std::string Text = std::to_string(I) + ":" + std::string(Length, char('a' + I % 26)) + "\n";
-        Expected += Text;
-        Writer->Add(std::move(Text));
-    }
-    Writer.reset();
-    Slow.join();
-    close(Reader);
-    EXPECT_EQ(Received.size(), Expected.size());
-    EXPECT_TRUE(Received == Expected);
-}
-
 TEST(LogThread, NoWorkerRunsWhenTheFileCannotBeCreated) {
     TScratchDir Dir;
     const std::string Name = Dir.File("missing/run.csv");
     TSinkLog Log;
-    const int ThreadsBefore = CountProcEntries("task");
-    const int OpenBefore = CountProcEntries("fd");
+    const int ThreadsBefore = CountThreads();
+    const int OpenBefore = CountOpenHandles();
     try {
         TLogThread Writer(Name, Log.Sink());
         ADD_FAILURE() << "the writer came into being";
     } catch (const EFCreateError& E) {
         EXPECT_EQ(E.Message(), "Cannot create file " + Name);
-        EXPECT_EQ(CountProcEntries("task"), ThreadsBefore);
+        EXPECT_EQ(CountThreads(), ThreadsBefore);
     }
-    EXPECT_EQ(CountProcEntries("fd"), OpenBefore);
+    EXPECT_EQ(CountOpenHandles(), OpenBefore);
     EXPECT_EQ(Log.Count(), 0u);
-}
-
-TEST(LogThread, WriteFailureOnAFullDeviceIsReportedOnce) {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "/dev/full is not writable here";
-    TSinkLog Log;
-    {
-        TLogThread Writer("/dev/full", Log.Sink());
-        Writer.Add("0;1;2\r\n");
-        Writer.Add("1;1;2\r\n");
-        ASSERT_EQ(Log.Reported.get_future().wait_for(10s), std::future_status::ready);
-        for (int I = 0; I < 1000; ++I)
-            Writer.Add("dropped\r\n");
-        ASSERT_TRUE(Writer.WaitUntilEnded(10s));
-        const std::optional<TLogFailure> Failure = Writer.Failure();
-        ASSERT_TRUE(Failure);
-        EXPECT_EQ(Failure->Error.ClassName, "EWriteError");
-        EXPECT_EQ(Failure->Error.Message, "Stream write error");
-        EXPECT_EQ(Failure->Error.SystemError, ENOSPC);
-        EXPECT_EQ(Failure->TextsWritten, 0u);
-        EXPECT_EQ(Writer.Backlog().Texts, 0u);
-    } // returns although the worker ended long ago
-    ASSERT_EQ(Log.Count(), 1u);
-    EXPECT_EQ(Log.Errors[0].ClassName, "EWriteError");
-    EXPECT_EQ(Log.Errors[0].Message, "Stream write error");
-    EXPECT_EQ(Log.Errors[0].SystemError, ENOSPC);
-}
-
-TEST(LogThread, WithoutASinkTheErrorGoesToStandardError) {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "/dev/full is not writable here";
-    testing::internal::CaptureStderr();
-    {
-        TLogThread Writer("/dev/full");
-        Writer.Add("0;1;2\r\n");
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "EWriteError: Stream write error\n");
 }
 
 // Lets the test decide when each write of a TGatedStream may go ahead, and tells when the stream

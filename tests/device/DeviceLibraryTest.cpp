@@ -1,15 +1,17 @@
 #include "DeviceLibrary.h"
 
+#include "DynamicLibrary.h"
 #include "Exceptions.h"
+#include "OpenHandles.h"
+#include "ScratchDir.h"
 #include "SimulatedDevice.h"
 
 #include <chrono>
 #include <cstring>
-#include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
-#include <unistd.h>
 
 // Paths of the test libraries, set by the build.
 #ifndef SIMULATED_LIBRARY_PATH
@@ -23,10 +25,10 @@ namespace {
 
 const char* BuiltIn = "built-in simulated device";
 
-// The object file that holds the code at Address.
-std::string ObjectOf(const void* Address) {
-    Dl_info Info{};
-    return dladdr(Address, &Info) && Info.dli_fname ? Info.dli_fname : "";
+// Whether the code at Address lies in the file Path.
+bool IsIn(const void* Address, const std::string& Path) {
+    std::error_code Error;
+    return std::filesystem::equivalent(ModuleOf(Address), Path, Error);
 }
 
 void ExpectBuiltIn(const TDeviceLibrary& Library) {
@@ -55,7 +57,7 @@ TEST(DeviceLibrary, LoadsAndUsesACompleteLibraryByPath) {
         reinterpret_cast<const void*>(Lib.ADC_BulkContinuousEnd),
     };
     for (const void* Entry : Entries)
-        EXPECT_EQ(ObjectOf(Entry), SIMULATED_LIBRARY_PATH);
+        EXPECT_TRUE(IsIn(Entry, SIMULATED_LIBRARY_PATH)) << ModuleOf(Entry);
 
     // A whole run through the loaded library, as the program makes it.
     for (uint32_t I = 0; I < 32; ++I)
@@ -106,7 +108,8 @@ TEST(DeviceLibrary, RefusesALibraryThatLacksFunctionsAndNamesThem) {
 }
 
 TEST(DeviceLibrary, FallsBackSilentlyWhenNoLibraryIsInstalled) {
-    for (const char* Name : {"libQuestroviaNoSuchDevice.so", "/nonexistent/dir/libVORDAX.so"}) {
+    for (const std::string& Name : {SharedLibraryFileName("QuestroviaNoSuchDevice"),
+                                    "/nonexistent/dir/" + SharedLibraryFileName("VORDAX")}) {
         SCOPED_TRACE(Name);
         const TDeviceLibrary Library = LoadDeviceLibrary(Name);
         ExpectBuiltIn(Library);
@@ -115,12 +118,10 @@ TEST(DeviceLibrary, FallsBackSilentlyWhenNoLibraryIsInstalled) {
 }
 
 TEST(DeviceLibrary, ReportsALibraryThatCannotBeLoaded) {
-    // The process id keeps runs of several build trees at once apart.
-    const std::string Path =
-        testing::TempDir() + "libQuestroviaGarbage" + std::to_string(getpid()) + ".so";
+    const TScratchDir Dir;
+    const std::string Path = Dir.File(SharedLibraryFileName("QuestroviaGarbage"));
     std::ofstream(Path) << "not a shared object\n";
     const TDeviceLibrary Library = LoadDeviceLibrary(Path);
-    std::remove(Path.c_str());
     ExpectBuiltIn(Library);
     EXPECT_TRUE(Library.Problem().starts_with("The device library " + Path + " cannot be loaded ("))
         << Library.Problem();
@@ -135,25 +136,14 @@ TEST(DeviceLibrary, ALibraryAskedForByPathLoadsOrRaises) {
     EXPECT_FALSE(Good.IsSimulated());
     EXPECT_EQ(Good.Source(), SIMULATED_LIBRARY_PATH);
 
-    const std::string Garbage =
-        testing::TempDir() + "libQuestroviaGarbageAt" + std::to_string(getpid()) + ".so";
+    const TScratchDir Dir;
+    const std::string Garbage = Dir.File(SharedLibraryFileName("QuestroviaGarbage"));
     std::ofstream(Garbage) << "not a shared object\n";
+    const std::string Missing = "/nonexistent/dir/" + SharedLibraryFileName("VORDAX");
     struct TCase {
         std::string Path, Start, End;
     } Cases[] = {
-        {
-            "/nonexistent/dir/libVORDAX.so",
-            "The device library /nonexistent/dir/libVORDAX.so cannot be loaded (",
-            ").",
-        },
-        // A bare name is a file in the current folder, never one the loader finds elsewhere;
-        // the message names it as it was given.
-        {"libc.so.6", "The device library libc.so.6 cannot be loaded (./libc.so.6: ", ")."},
-        // Named as given, not as the loader knows the file (/lib/... for /usr/lib/...).
-        {"/usr/lib/x86_64-linux-gnu/libm.so.6",
-         "The device library /usr/lib/x86_64-linux-gnu/libm.so.6 lacks the functions "
-         "VORDAX_CloseDevice, GetDevices, ",
-         " and ADC_BulkContinuousEnd."},
+        {Missing, "The device library " + Missing + " cannot be loaded (", ")."},
         {Garbage, "The device library " + Garbage + " cannot be loaded (", ")."},
         {INCOMPLETE_LIBRARY_PATH,
          std::string("The device library ") + INCOMPLETE_LIBRARY_PATH +
@@ -170,7 +160,6 @@ TEST(DeviceLibrary, ALibraryAskedForByPathLoadsOrRaises) {
             EXPECT_TRUE(Error.Message().ends_with(Case.End)) << Error.Message();
         }
     }
-    std::remove(Garbage.c_str());
 }
 
 TEST(DeviceLibrary, TheSimulatorServesTheWholeCallSequence) {

@@ -9,6 +9,10 @@
 // program. The recorder loads it with --library, so a test can tell every scan the device handed
 // over from outside the process, whatever way the process ends.
 //
+// When QUESTROVIA_TEST_READ_TIMES names a file, every ADC_ReadData call writes its moment there
+// (microseconds of the steady clock, one a line): the recorder's tick as the device sees it
+// (scripts/tick-period).
+//
 // When QUESTROVIA_TEST_HANG is FUNCTION:MS, a call to that function (ADC_ReadData or
 // ADC_BulkContinuousEnd) made MS milliseconds or more after the acquisition started never
 // returns, as a driver that lost its device might; it writes "hang FUNCTION" first.
@@ -36,6 +40,20 @@ void Note(const std::string& Line) {
     if (!Log)
         return;
     std::fputs((Line + "\n").c_str(), Log);
+    std::fflush(Log);
+}
+
+// Appended as Note does, to a file of its own.
+void NoteReadTime() {
+    static std::FILE* const Log = [] {
+        const char* Path = std::getenv("QUESTROVIA_TEST_READ_TIMES");
+        return Path ? std::fopen(Path, "ab") : nullptr;
+    }();
+    if (!Log)
+        return;
+    const auto Now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::fputs((std::to_string(Now.count()) + "\n").c_str(), Log);
     std::fflush(Log);
 }
 
@@ -104,6 +122,7 @@ EXPORTED uint32_t VORDAX_CALL ADC_BulkContinuousRingStart(uint32_t DeviceIndex,
 EXPORTED uint32_t VORDAX_CALL ADC_ReadData(uint32_t DeviceIndex, uint8_t* Config,
                                            uint32_t* ScanCount, TScanRecord* Scans,
                                            double Timeout) {
+    NoteReadTime();
     HangIfAsked("ADC_ReadData");
     const uint32_t Status =
         SimulatedLibrary().ADC_ReadData(DeviceIndex, Config, ScanCount, Scans, Timeout);

@@ -3,15 +3,15 @@
 // notice (it ends as always, its file whole, every scan in it), and at each refresh the reader
 // must hold exactly the file's first rows, up to a line end of the finished file.
 
+#include "ChildProcess.h"
 #include "LogFile.h"
 #include "ScratchDir.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <memory>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 #ifndef RECORDER_PATH
 #error "RECORDER_PATH must name the questrovia-record program"
@@ -29,23 +29,14 @@ struct TSnapshot {
 TEST(RecorderFollow, ReadingALogWhileTheRecorderWritesItDisturbsNothing) {
     TScratchDir Dir;
     const std::string Path = Dir.File("Log.csv");
-    const std::string Errors = Dir.File("errors.txt");
-    const pid_t Child = fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-        const int Fd = open(Errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(Fd, STDERR_FILENO);
-        // The built-in simulated device: no device library from the environment.
-        unsetenv("LD_LIBRARY_PATH");
-        execl(RECORDER_PATH, RECORDER_PATH, "-t", "3", "-q", "-o", Path.c_str(), nullptr);
-        _exit(127);
-    }
+    // The built-in simulated device (no --library); its messages go where the test's go.
+    TChildProcess Recorder;
+    ASSERT_EQ(Recorder.Start(RECORDER_PATH, {"-t", "3", "-q", "-o", Path}), 0);
 
     std::unique_ptr<TLogFile> File;
     std::vector<TSnapshot> Snapshots;
-    int Status = 0;
     for (;;) {
-        const bool Ended = waitpid(Child, &Status, WNOHANG) == Child;
+        const bool Ended = !Recorder.Running();
         if (!File) {
             try {
                 File = std::make_unique<TLogFile>(Path);
@@ -61,9 +52,7 @@ TEST(RecorderFollow, ReadingALogWhileTheRecorderWritesItDisturbsNothing) {
             break;
         std::this_thread::sleep_for(20ms);
     }
-    ASSERT_TRUE(WIFEXITED(Status)) << Status;
-    EXPECT_EQ(WEXITSTATUS(Status), 0) << ReadFile(Errors);
-    EXPECT_NE(ReadFile(Errors).find("Stopped."), std::string::npos) << ReadFile(Errors);
+    EXPECT_TRUE(Recorder.Succeeded()) << Recorder.Outcome();
     ASSERT_TRUE(File);
     ASSERT_GT(Snapshots.size(), 20u);
 

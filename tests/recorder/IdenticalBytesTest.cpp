@@ -3,15 +3,13 @@
 // bytes differ between locales and what a run must survive: a failed read, an empty one, a scan
 // whose time stamp cannot be converted, a full read of 42, a time stamp that wraps.
 
+#include "CapturedOutput.h"
 #include "LocaleSeparator.h"
 #include "RecorderMain.h"
 #include "RunFixture.h"
 #include "SimulatedDevice.h"
 
-#include <fcntl.h>
 #include <limits>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -84,9 +82,8 @@ TEST_P(IdenticalBytes, WindowAndRecorderWriteTheSameFile) {
     Library.Reads = Script();
     const QString RecorderLog = FDir.filePath("recorder.csv");
     TRecorderContext Context;
-    const int Messages = memfd_create("messages", MFD_CLOEXEC);
-    ASSERT_GE(Messages, 0);
-    Context.IO.Messages = Messages;
+    const TCapturedOutput Messages;
+    Context.IO.Messages = Messages.Descriptor();
     Context.IO.DecimalSeparator = [Locale] { return DecimalSeparatorOf(Locale); };
     Context.Library = [this](const std::optional<std::string>&) -> const TVordaxLibrary& {
         return Library.Table();
@@ -97,10 +94,7 @@ TEST_P(IdenticalBytes, WindowAndRecorderWriteTheSameFile) {
               5); // the script's failed read and skipped scans: a recording that lacks scans
     // The window's status for the same outcome is the same.
     EXPECT_EQ(Form->ExitStatus(), TExitStatus::ScansMissing);
-    std::string Printed(4096, '\0');
-    Printed.resize(
-        size_t(std::max<ssize_t>(0, pread(Messages, Printed.data(), Printed.size(), 0))));
-    close(Messages);
+    const std::string Printed = Messages.Contents();
 
     const std::string Bytes = ReadFile(WindowLog);
     EXPECT_EQ(Bytes.substr(0, 22), CsvHeader(GetParam().Separator));

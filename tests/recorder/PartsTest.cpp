@@ -30,9 +30,8 @@ TTimePoint At(int Year, int Month, int Day, int Hour, int Minute, int Second) {
 
 std::tm Utc(TTimePoint Moment) {
     const std::time_t Seconds = std::chrono::system_clock::to_time_t(Moment);
-    std::tm Result{};
-    gmtime_r(&Seconds, &Result);
-    return Result;
+    // gmtime's result is the C library's own (per thread on Windows); copied at once.
+    return *std::gmtime(&Seconds);
 }
 
 // The rows of a log: everything after its header, which must be there.
@@ -228,18 +227,10 @@ TEST_F(PartsTest, KeepRemovesOnlyThisRecordingsOldestParts) {
 // A program run with each finished part's path as its one argument, whatever the path holds: no
 // shell sees it. A command that fails is reported and the recording goes on.
 TEST_F(PartsTest, OnCloseGetsEachFinishedPartsPathAsItsOneArgument) {
-    {
-        std::ofstream Script("record-part");
-        Script << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> closed.txt\n"
-                  "case \"$1\" in *_0002.csv) exit 3;; esac\n";
-    }
-    fs::permissions("record-part", fs::perms::owner_all);
     for (uint32_t K = 0; K < 20; ++K)
         Library.Reads.push_back(Scans(1 + 42 * K, 42));
     const std::string Given = "a b;c $(x).csv";
-    ASSERT_EQ(Run({"-n", "840", "-o", Given, "--split", "4K", "--on-close",
-                   (FDir / "record-part").string()}),
-              0)
+    ASSERT_EQ(Run({"-n", "840", "-o", Given, "--split", "4K", "--on-close", RECORD_PART_PATH}), 0)
         << Messages();
     std::vector<std::string> Closed = VisibleLines(ReadFile("closed.txt"));
     std::sort(Closed.begin(), Closed.end());
@@ -251,7 +242,7 @@ TEST_F(PartsTest, OnCloseGetsEachFinishedPartsPathAsItsOneArgument) {
     EXPECT_EQ(Closed, Expected);
     EXPECT_FALSE(fs::exists("x")) << "a shell ran the name";
     const std::string Text = Messages();
-    EXPECT_NE(Text.find("--on-close: " + (FDir / "record-part").string() +
+    EXPECT_NE(Text.find(std::string("--on-close: ") + RECORD_PART_PATH +
                         " a b;c $(x)_0002.csv failed: exit status 3\n"),
               std::string::npos)
         << Text;

@@ -4,9 +4,11 @@
 // own (also the current one, for the time-stamped names), with its standard output and error in
 // memory files that the test reads back.
 
+#include "CapturedOutput.h"
 #include "CsvFormat.h"
 #include "DeviceLibrary.h"
 #include "RecorderMain.h"
+#include "ScratchDir.h"
 #include "ScriptedLibrary.h"
 
 #include <cstdlib>
@@ -14,9 +16,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace RecorderFixture {
@@ -42,24 +43,6 @@ inline std::string RowsOf(uint32_t First, uint32_t Last, char DecimalSeparator =
     return Rows;
 }
 
-inline std::string ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), {}};
-}
-
-// Everything written to a descriptor of a memory file so far.
-inline std::string Contents(int Fd) {
-    std::string Text;
-    char Buffer[4096];
-    for (off_t At = 0;;) {
-        const ssize_t Count = pread(Fd, Buffer, sizeof Buffer, At);
-        if (Count <= 0)
-            return Text;
-        Text.append(Buffer, size_t(Count));
-        At += Count;
-    }
-}
-
 // The message lines as a reader sees them at the end: a progress line redrawn in place (after a
 // carriage return) and wiped again leaves nothing.
 inline std::vector<std::string> VisibleLines(const std::string& Text) {
@@ -78,19 +61,13 @@ inline std::vector<std::string> VisibleLines(const std::string& Text) {
 class RecorderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string Template = (fs::path(::testing::TempDir()) / "recorder-XXXXXX").string();
-        ASSERT_NE(mkdtemp(Template.data()), nullptr);
-        FDir = Template;
+        FDir = FScratch.Path();
         FOldDir = fs::current_path();
         fs::current_path(FDir);
-        FOutput = memfd_create("output", MFD_CLOEXEC);
-        FMessages = memfd_create("messages", MFD_CLOEXEC);
-        ASSERT_GE(FOutput, 0);
-        ASSERT_GE(FMessages, 0);
         Library.Mask = 0b101;
         Library.Devices = {{0, VORDAX_PRODUCT_ID, "Scripted"}, {2, VORDAX_PRODUCT_ID, "Second"}};
-        Context.IO.Output = FOutput;
-        Context.IO.Messages = FMessages;
+        Context.IO.Output = FOutput.Descriptor();
+        Context.IO.Messages = FMessages.Descriptor();
         Context.IO.LocalTime = [] {
             std::tm Time{};
             Time.tm_year = 2024 - 1900;
@@ -108,19 +85,14 @@ class RecorderTest : public ::testing::Test {
             return FLoaded->Table();
         };
     }
-    void TearDown() override {
-        close(FOutput);
-        close(FMessages);
-        fs::current_path(FOldDir);
-        fs::remove_all(FDir);
-    }
+    void TearDown() override { fs::current_path(FOldDir); }
 
     int Run(std::vector<std::string> Arguments) {
         Arguments.insert(Arguments.begin(), "/usr/bin/questrovia-record");
         return RecorderMain(Arguments, Context);
     }
-    std::string Output() const { return Contents(FOutput); }
-    std::string Messages() const { return Contents(FMessages); }
+    std::string Output() const { return FOutput.Contents(); }
+    std::string Messages() const { return FMessages.Contents(); }
     std::vector<std::string> MessageLines() const { return VisibleLines(Messages()); }
 
     TScriptedLibrary Library;
@@ -128,7 +100,8 @@ class RecorderTest : public ::testing::Test {
     fs::path FDir, FOldDir;
 
   private:
-    int FOutput = -1, FMessages = -1;
+    TScratchDir FScratch;
+    TCapturedOutput FOutput, FMessages;
     std::optional<TDeviceLibrary> FLoaded;
 };
 

@@ -3,6 +3,7 @@
 
 #include "RecorderOptions.h"
 
+#include "DynamicLibrary.h"
 #include "RecorderFixture.h"
 #include "Version.h"
 
@@ -24,6 +25,15 @@ struct TCommandCase {
     uint64_t Device = 0;
     bool NoDevices = false;
 };
+
+// A device library that is not there, and the system's own words for that.
+const std::string MissingLibrary = "/nonexistent/" + SharedLibraryFileName("VORDAX");
+std::string LoadError(const std::string& Path) {
+    TDynamicLibrary Library;
+    EXPECT_FALSE(Library.Open(Path));
+    EXPECT_TRUE(Library.NotFound());
+    return Library.Error();
+}
 
 const std::string Try = "Try 'questrovia-record --help' for more information.";
 
@@ -145,11 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
             "ListNoDevice", {"--list"}, 4, Bad + "no supported device found", {}, {}, 0, true},
         TCommandCase{"List", {"-l"}, 0, "", "[0] Scripted(8180)"},
         TCommandCase{"LibraryMissing",
-                     {"--library", "/nonexistent/libVORDAX.so", "-n", "5"},
+                     {"--library", MissingLibrary, "-n", "5"},
                      4,
-                     Bad + "The device library /nonexistent/libVORDAX.so cannot be loaded "
-                           "(/nonexistent/libVORDAX.so: cannot open shared object file: No such "
-                           "file or directory)."},
+                     Bad + "The device library " + MissingLibrary + " cannot be loaded (" +
+                         LoadError(MissingLibrary) + ")."},
         // Everything else a command line can get wrong.
         TCommandCase{"UnknownLong", {"--bogus"}, 2, Bad + "unknown option '--bogus'"},
         TCommandCase{"GroupedFlags", {"-ql"}, 0, "", "[0] Scripted(8180)"},

@@ -3,6 +3,7 @@
 
 #include "Acquisition.h"
 #include "CsvFormat.h"
+#include "ScratchDir.h"
 #include "ScriptedLibrary.h"
 
 #include <filesystem>
@@ -13,11 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), {}};
-}
 
 // Scan k: time stamp k µs (Ticks 32k), voltages k/8 and -k.
 TScriptedRead Read(uint32_t First, uint32_t Count) {
@@ -44,11 +40,11 @@ struct TBoundaryCase {
 class PartBoundary : public ::testing::TestWithParam<TBoundaryCase> {
   protected:
     void SetUp() override {
-        std::string Template = (fs::path(::testing::TempDir()) / "parts-XXXXXX").string();
-        ASSERT_NE(mkdtemp(Template.data()), nullptr);
-        FDir = Template;
+        FScratch.emplace();
+        FDir = FScratch->Path();
     }
-    void TearDown() override { fs::remove_all(FDir); }
+    void TearDown() override { FScratch.reset(); }
+    std::optional<TScratchDir> FScratch;
     fs::path FDir;
 };
 

@@ -4,6 +4,7 @@
 
 #include "CsvFormat.h"
 #include "RunMessages.h"
+#include "ScratchDir.h"
 #include "ScriptedLibrary.h"
 
 #include <cmath>
@@ -26,11 +27,6 @@ TScanRecord Scan(double Ticks, double Volts0, double Volts1) {
     return {Volts0, Volts1, Ticks};
 }
 
-std::string ReadFile(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), {}};
-}
-
 // A Stop that also waits until the log is closed, as the callers of these tests expect.
 TStopResult StopAndWait(TAcquisition& Acquisition) {
     const TStopResult Result = Acquisition.Stop();
@@ -43,15 +39,14 @@ TStopResult StopAndWait(TAcquisition& Acquisition) {
 class AcquisitionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string Template = (fs::path(::testing::TempDir()) / "acquisition-XXXXXX").string();
-        ASSERT_NE(mkdtemp(Template.data()), nullptr);
-        FDir = Template;
+        FScratch.emplace();
+        FDir = FScratch->Path();
         FOldDir = fs::current_path();
         fs::current_path(FDir);
     }
     void TearDown() override {
         fs::current_path(FOldDir);
-        fs::remove_all(FDir);
+        FScratch.reset();
     }
 
     TStartOptions LoggedTo(const std::string& Name) {
@@ -63,6 +58,7 @@ class AcquisitionTest : public ::testing::Test {
     }
 
     TScriptedLibrary FLibrary;
+    std::optional<TScratchDir> FScratch;
     fs::path FDir, FOldDir;
 };
 

@@ -27,3 +27,5 @@ void WriteAll(int Descriptor, std::string_view Bytes) noexcept {
             return;
     }
 }
+
+void UseParentConsole() noexcept {}

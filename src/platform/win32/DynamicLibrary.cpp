@@ -2,7 +2,9 @@
 
 #include "Win32Text.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <windows.h>
 
@@ -25,6 +27,39 @@ std::string MessageOf(DWORD Code) {
 
 bool HasFolder(const std::string& Name) {
     return Name.find_first_of("/\\:") != std::string::npos;
+}
+
+// The rest of the system's search: the folders of PATH in order, each file loaded by its full
+// path. The system's own search would put the current folder in (before PATH, or wherever
+// SetDllDirectory leaves it: Wine keeps it), and a folder that is relative, or is the current
+// one, is the current folder again: both are passed over.
+HMODULE LoadAlongPath(const std::wstring& Name) {
+    const DWORD PathLength = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (PathLength == 0)
+        return nullptr;
+    std::wstring Path(PathLength, L'\0');
+    Path.resize(GetEnvironmentVariableW(L"PATH", Path.data(), PathLength));
+    std::error_code Error;
+    const std::filesystem::path Current = std::filesystem::current_path(Error);
+    for (size_t Start = 0; Start <= Path.size();) {
+        size_t End = Path.find(L';', Start);
+        if (End == std::wstring::npos)
+            End = Path.size();
+        const std::filesystem::path Folder = Path.substr(Start, End - Start);
+        Start = End + 1;
+        if (Folder.empty() || !Folder.is_absolute() ||
+            std::filesystem::equivalent(Folder, Current, Error))
+            continue;
+        const std::filesystem::path Candidate = Folder / Name;
+        if (GetFileAttributesW(Candidate.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        // The first one found is the one, as in the system's search: one that cannot be
+        // loaded is reported, not passed over for the built-in device.
+        return LoadLibraryExW(Candidate.c_str(), nullptr,
+                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
 }
 
 } // namespace
@@ -76,11 +111,8 @@ bool TDynamicLibrary::Open(const std::string& NameOrPath) {
         Module = LoadLibraryExW(Wide.c_str(), nullptr,
                                 LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         const DWORD First = Module ? ERROR_SUCCESS : GetLastError();
-        if (!Module && (First == ERROR_MOD_NOT_FOUND || First == ERROR_INVALID_PARAMETER)) {
-            // The rest of the system's search, without the current folder in it.
-            SetDllDirectoryW(L"");
-            Module = LoadLibraryExW(Wide.c_str(), nullptr, 0);
-        }
+        if (!Module && (First == ERROR_MOD_NOT_FOUND || First == ERROR_INVALID_PARAMETER))
+            Module = LoadAlongPath(Wide);
     }
     const DWORD Code = Module ? ERROR_SUCCESS : GetLastError();
     SetErrorMode(OldMode);

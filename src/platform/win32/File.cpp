@@ -73,22 +73,26 @@ DWORD Disposition(TFileCreation Creation) {
     return OPEN_EXISTING;
 }
 
-// Empties the file of Handle, which may lack the right to write: then the file is opened once
-// more just for this.
-int Truncate(HANDLE Handle, const std::wstring& Name, bool CanWrite) {
-    if (CanWrite) {
-        LARGE_INTEGER Zero{};
-        if (SetFilePointerEx(Handle, Zero, nullptr, FILE_BEGIN) && SetEndOfFile(Handle))
-            return 0;
-        return ErrnoFromWin32(GetLastError());
-    }
+// Empties the file of Handle, which has the right to write.
+int Truncate(HANDLE Handle) {
+    LARGE_INTEGER Zero{};
+    if (SetFilePointerEx(Handle, Zero, nullptr, FILE_BEGIN) && SetEndOfFile(Handle))
+        return 0;
+    return ErrnoFromWin32(GetLastError());
+}
+
+// Empties the file Name for an opener without the right to write, whose own handle is closed
+// meanwhile: a writing handle beside it would meet that handle's sharing, which may well refuse
+// writers. Refused like any other emptying while another writer of this program holds the file.
+int TruncateUnopened(const std::wstring& Name) {
     const HANDLE Writer =
         CreateFileW(Name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (Writer == INVALID_HANDLE_VALUE)
         return ErrnoFromWin32(GetLastError());
+    const int Code = OthersWrite(Writer, -1) ? EWrittenByAnotherRun : Truncate(Writer);
     CloseHandle(Writer);
-    return 0;
+    return Code;
 }
 
 } // namespace
@@ -122,8 +126,12 @@ int TFile::Open(const std::string& Name, const TFileAccess& Access,
     const DWORD Rights = (Access.Read ? GENERIC_READ : 0) | (Access.Write ? GENERIC_WRITE : 0);
     const DWORD Sharing = (Access.OthersMayRead ? FILE_SHARE_READ : 0) |
                           (Access.OthersMayWrite ? FILE_SHARE_WRITE : 0);
-    const HANDLE Handle = CreateFileW(Wide.c_str(), Rights, Sharing, nullptr,
-                                      Disposition(Creation), FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto OpenHandle = [&] {
+        return CreateFileW(Wide.c_str(), Rights, Sharing, nullptr, Disposition(Creation),
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    // Opened first as it stands, so that sharing refuses the open before anything is emptied.
+    HANDLE Handle = OpenHandle();
     if (Handle == INVALID_HANDLE_VALUE)
         return ErrnoFromWin32(GetLastError());
     const bool Existed = GetLastError() == ERROR_ALREADY_EXISTS;
@@ -131,10 +139,17 @@ int TFile::Open(const std::string& Name, const TFileAccess& Access,
     int Code = 0;
     const int Slot = Regular && Access.Write ? ClaimWriterSlot(Handle) : -1;
     if (Creation == TFileCreation::CreateAlways && Regular && Existed) {
-        if (OthersWrite(Handle, Slot))
-            Code = EWrittenByAnotherRun;
-        else
-            Code = Truncate(Handle, Wide, Access.Write);
+        if (Access.Write) {
+            Code = OthersWrite(Handle, Slot) ? EWrittenByAnotherRun : Truncate(Handle);
+        } else {
+            CloseHandle(Handle);
+            Code = TruncateUnopened(Wide);
+            if (Code != 0)
+                return Code;
+            Handle = OpenHandle();
+            if (Handle == INVALID_HANDLE_VALUE)
+                return ErrnoFromWin32(GetLastError());
+        }
     }
     if (Code != 0) {
         CloseHandle(Handle);
@@ -205,7 +220,8 @@ int TFile::WriteAll(const char* Data, size_t Size, size_t& Done) noexcept {
         // A write to a pipe blocks until the reader takes it; Cancel calls it back by the
         // thread's name, the only handle Windows gives on a write that waits.
         FWritingThread.store(GetCurrentThreadId(), std::memory_order_release);
-        const BOOL Ok = Cancelled() ? FALSE : WriteFile(Handle, Data + Done, Asked, &Written, nullptr);
+        const BOOL Ok =
+            Cancelled() ? FALSE : WriteFile(Handle, Data + Done, Asked, &Written, nullptr);
         const DWORD Error = Ok ? ERROR_SUCCESS : GetLastError();
         FWritingThread.store(0, std::memory_order_release);
         if (Cancelled() && !Ok)

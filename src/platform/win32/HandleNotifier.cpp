@@ -1,6 +1,7 @@
 #include "HandleNotifier.h"
 
 #include <QWinEventNotifier>
+#include <windows.h>
 
 QObject* NotifyWhenReady(TWaitHandle Handle, QObject* Parent, std::function<void()> OnReady) {
     auto* Notifier = new QWinEventNotifier(reinterpret_cast<HANDLE>(Handle), Parent);

@@ -1,5 +1,6 @@
 #include "Terminal.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
@@ -61,4 +62,24 @@ void WriteAll(int Descriptor, std::string_view Bytes) noexcept {
                        nullptr) ||
             Written == 0)
             return;
+}
+
+namespace {
+
+bool Given(DWORD Which) {
+    const HANDLE Handle = GetStdHandle(Which);
+    return Handle && Handle != INVALID_HANDLE_VALUE && GetFileType(Handle) != FILE_TYPE_UNKNOWN;
+}
+
+} // namespace
+
+void UseParentConsole() noexcept {
+    const bool OutputGiven = Given(STD_OUTPUT_HANDLE), ErrorGiven = Given(STD_ERROR_HANDLE);
+    if ((OutputGiven && ErrorGiven) || !AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    // The C library's streams were set up without a console; they are pointed at it now.
+    if (!OutputGiven)
+        std::freopen("CONOUT$", "w", stdout);
+    if (!ErrorGiven)
+        std::freopen("CONOUT$", "w", stderr);
 }

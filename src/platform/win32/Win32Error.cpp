@@ -48,6 +48,9 @@ int ErrnoFromWin32(DWORD Code) noexcept {
         return ENOMEM;
     case ERROR_TOO_MANY_OPEN_FILES:
         return EMFILE;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        return ENOEXEC;
     case ERROR_NEGATIVE_SEEK:
     case ERROR_SEEK:
         return EINVAL;

@@ -1,0 +1,6 @@
+#include "ProgramName.h"
+
+std::string ProgramNameFrom(const std::string& StartedAs) {
+    const size_t Slash = StartedAs.rfind('/');
+    return Slash == std::string::npos ? StartedAs : StartedAs.substr(Slash + 1);
+}

@@ -1,0 +1,3 @@
+#include "NativeSettings.h"
+
+void ForgetNativeSettings() {}
