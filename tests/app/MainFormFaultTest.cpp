@@ -2,6 +2,7 @@
 // that cannot be converted, a device that goes silent, an error of the periodic read that comes
 // back on every tick; and the details a user meets on the way (time-stamped names, focus).
 
+#include "FixedTime.h"
 #include "LogCloseDialog.h"
 #include "RunFixture.h"
 
@@ -13,30 +14,9 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Count scans numbered from First: scan k has the time stamp k µs.
-TScriptedRead Scans(uint32_t First, uint32_t Count) {
-    TScriptedRead Read;
-    for (uint32_t K = First; K < First + Count; ++K)
-        Read.Scans.push_back(Scan(32.0 * K, K * 0.001, -1.0 * K));
-    return Read;
-}
-
-QStringList MemoLines(const TMainForm& Form) {
-    return Form.LogMemo->toPlainText().split(QLatin1Char('\n'));
-}
-
 TEST_F(MainFormRun, TimestampedNamesComeFromTheStartsSecondAndNeverReplaceALog) {
     ASSERT_TRUE(Form->TimestampRadio->isChecked());
-    Form->LocalTime = [] {
-        std::tm Time{};
-        Time.tm_year = 2024 - 1900;
-        Time.tm_mon = 4;
-        Time.tm_mday = 1;
-        Time.tm_hour = 9;
-        Time.tm_min = 5;
-        Time.tm_sec = 3;
-        return Time;
-    };
+    Form->LocalTime = FixedTime;
     for (int Run = 0; Run < 2; ++Run) {
         Library.Reads = {Scans(1 + Run, 1)};
         Form->StartButton->click();

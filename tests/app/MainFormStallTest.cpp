@@ -7,17 +7,6 @@
 
 namespace {
 
-TScriptedRead Scans(uint32_t First, uint32_t Count) {
-    TScriptedRead Read;
-    for (uint32_t K = First; K < First + Count; ++K)
-        Read.Scans.push_back(Scan(32.0 * K, K * 0.001, -1.0 * K));
-    return Read;
-}
-
-QStringList MemoLines(const TMainForm& Form) {
-    return Form.LogMemo->toPlainText().split(QLatin1Char('\n'));
-}
-
 // A logged run into a FIFO nobody reads, with far more rows read than a pipe holds; returns the
 // FIFO's name.
 QString StartStalledRun(TScriptedLibrary& Library, TMainForm& Form, const QTemporaryDir& Dir) {

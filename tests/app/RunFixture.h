@@ -33,6 +33,18 @@ inline TScanRecord Scan(double Ticks, double Volts0, double Volts1) {
     return {Volts0, Volts1, Ticks};
 }
 
+// Count scans numbered from First: scan k has the time stamp k µs.
+inline TScriptedRead Scans(uint32_t First, uint32_t Count) {
+    TScriptedRead Read;
+    for (uint32_t K = First; K < First + Count; ++K)
+        Read.Scans.push_back(Scan(32.0 * K, K * 0.001, -1.0 * K));
+    return Read;
+}
+
+inline QStringList MemoLines(const TMainForm& Form) {
+    return Form.LogMemo->toPlainText().split(QLatin1Char('\n'));
+}
+
 inline std::string ReadFile(const QString& Path) {
     std::ifstream In(QFile::encodeName(Path).toStdString(), std::ios::binary);
     return {std::istreambuf_iterator<char>(In), {}};

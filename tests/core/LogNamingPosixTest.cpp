@@ -2,6 +2,7 @@
 // names and are never written through) and folders without write permission.
 
 #include "Exceptions.h"
+#include "FixedTime.h"
 #include "LogNaming.h"
 
 #include <cstdlib>
@@ -11,18 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// 1 May 2024, 09:05:03.
-std::tm FixedTime() {
-    std::tm Time{};
-    Time.tm_year = 124;
-    Time.tm_mon = 4;
-    Time.tm_mday = 1;
-    Time.tm_hour = 9;
-    Time.tm_min = 5;
-    Time.tm_sec = 3;
-    return Time;
-}
 
 TEST(FileExists, SeesFilesAndDanglingLinks) {
     namespace fs = std::filesystem;

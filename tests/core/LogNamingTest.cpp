@@ -1,6 +1,7 @@
 #include "LogNaming.h"
 
 #include "Exceptions.h"
+#include "FixedTime.h"
 
 #include <cstdlib>
 #include <functional>
@@ -9,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-// 1 May 2024, 09:05:03.
-std::tm FixedTime() {
-    std::tm Time{};
-    Time.tm_year = 124;
-    Time.tm_mon = 4;
-    Time.tm_mday = 1;
-    Time.tm_hour = 9;
-    Time.tm_min = 5;
-    Time.tm_sec = 3;
-    return Time;
-}
 
 // A directory listing that remembers which names were asked for.
 struct TFakeDirectory {

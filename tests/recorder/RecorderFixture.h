@@ -7,6 +7,7 @@
 #include "CapturedOutput.h"
 #include "CsvFormat.h"
 #include "DeviceLibrary.h"
+#include "FixedTime.h"
 #include "RecorderMain.h"
 #include "ScratchDir.h"
 #include "ScriptedLibrary.h"
@@ -68,16 +69,7 @@ class RecorderTest : public ::testing::Test {
         Library.Devices = {{0, VORDAX_PRODUCT_ID, "Scripted"}, {2, VORDAX_PRODUCT_ID, "Second"}};
         Context.IO.Output = FOutput.Descriptor();
         Context.IO.Messages = FMessages.Descriptor();
-        Context.IO.LocalTime = [] {
-            std::tm Time{};
-            Time.tm_year = 2024 - 1900;
-            Time.tm_mon = 4;
-            Time.tm_mday = 1;
-            Time.tm_hour = 9;
-            Time.tm_min = 5;
-            Time.tm_sec = 3;
-            return Time;
-        };
+        Context.IO.LocalTime = FixedTime;
         Context.Library = [this](const std::optional<std::string>& Path) -> const TVordaxLibrary& {
             if (!Path)
                 return Library.Table();

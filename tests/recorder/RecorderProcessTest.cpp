@@ -4,6 +4,7 @@
 
 #include "CsvFormat.h"
 #include "SimulatedDevice.h"
+#include "SimulatedLog.h"
 
 #include <chrono>
 #include <csignal>
@@ -37,22 +38,6 @@ namespace {
 std::string ReadFile(const fs::path& Path) {
     std::ifstream In(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(In), {}};
-}
-
-// The header and scans 0 to Count - 1 of a run on the simulator with both ranges ±10V.
-std::string SimulatedLog(uint64_t Count) {
-    std::string Text = CsvHeader('.');
-    for (uint64_t K = 0; K < Count; ++K) {
-        const TScanRecord Scan = TSimulatedDevice::ScanAt(K, 1, 1);
-        AppendCsvRow(Text, TicksToMicroseconds(Scan.Ticks), Scan.Volts0, Scan.Volts1, '.');
-    }
-    return Text;
-}
-
-// Rows in a log: its lines after the header.
-uint64_t RowsIn(const std::string& Log) {
-    const size_t Lines = static_cast<size_t>(std::count(Log.begin(), Log.end(), '\n'));
-    return Lines > 0 ? Lines - 1 : 0;
 }
 
 // The recorder in a directory of its own, its standard output where the test wants it and its

@@ -5,6 +5,7 @@
 #include "CsvFormat.h"
 #include "ScratchDir.h"
 #include "SimulatedDevice.h"
+#include "SimulatedLog.h"
 
 #include <chrono>
 #include <filesystem>
@@ -26,21 +27,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The header and scans 0 to Count - 1 of a run on the simulator with both ranges ±10V.
-std::string SimulatedLog(uint64_t Count) {
-    std::string Text = CsvHeader('.');
-    for (uint64_t K = 0; K < Count; ++K) {
-        const TScanRecord Scan = TSimulatedDevice::ScanAt(K, 1, 1);
-        AppendCsvRow(Text, TicksToMicroseconds(Scan.Ticks), Scan.Volts0, Scan.Volts1, '.');
-    }
-    return Text;
-}
-
-uint64_t RowsIn(const std::string& Log) {
-    const size_t Lines = static_cast<size_t>(std::count(Log.begin(), Log.end(), '\n'));
-    return Lines > 0 ? Lines - 1 : 0;
-}
 
 // The recorder started in Dir with Arguments (none of which needs quoting), in a process group of
 // its own so that a console event can be sent to it alone; its standard error goes to a file.
