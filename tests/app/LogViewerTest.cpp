@@ -325,10 +325,13 @@ TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
         QElapsedTimer Since;
         Since.start();
         Writer->Add(ViewerLogText(Spec, Rows, Rows + 1'000));
-        ASSERT_TRUE(WaitFor([&] { return Shown.Log()->Rows() == Rows + 1'000; }, 3'000));
-        QApplication::processEvents();
+        // The reader has the rows before the window hears of them (a queued signal): wait for
+        // what the user sees, the plot reaching the newest scan.
+        const int64_t NewestTo = int64_t{ViewerTime(Spec, Rows + 999)} + 1;
+        ASSERT_TRUE(WaitFor([&] { return Shown.Plot->FileTo() == NewestTo; }, 3'000))
+            << Shown.Log()->Rows() << " rows read, the plot to " << Shown.Plot->FileTo();
         EXPECT_LT(Since.elapsed(), 1'000) << "rows took too long to appear";
-        EXPECT_EQ(Shown.Plot->FileTo(), int64_t{ViewerTime(Spec, Rows + 999)} + 1);
+        EXPECT_EQ(Shown.Log()->Rows(), Rows + 1'000);
         EXPECT_EQ(Shown.Plot->State().To, Shown.Plot->FileTo());
         EXPECT_EQ(Shown.Plot->State().To - Shown.Plot->State().From, 1'000'000);
     }
@@ -337,8 +340,8 @@ TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
     EXPECT_FALSE(Shown.FollowAction->isChecked());
     const int64_t Kept = Shown.Plot->State().To;
     Writer->Add(ViewerLogText(Spec, 6'000, 7'000));
-    ASSERT_TRUE(WaitFor([&] { return Shown.Log()->Rows() == 7'000; }, 3'000));
-    QApplication::processEvents();
+    ASSERT_TRUE(WaitFor(
+        [&] { return Shown.Plot->FileTo() == int64_t{ViewerTime(Spec, 6'999)} + 1; }, 3'000));
     EXPECT_EQ(Shown.Plot->State().To, Kept);
     // End follows again.
     QTest::keyClick(Shown.Plot, Qt::Key_End);
