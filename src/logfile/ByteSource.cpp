@@ -1,10 +1,12 @@
 #include "ByteSource.h"
 
+#include "ShownName.h"
+
 #include <algorithm>
 #include <cstring>
 
-TFileSource::TFileSource(std::string Name, bool StandardInput) : FName(std::move(Name)) {
-    FOpenError = StandardInput ? FFile.OpenStandardInput() : FFile.Open(FName);
+TFileSource::TFileSource(std::string Name, bool StandardInput) : FName(ShownName(Name)) {
+    FOpenError = StandardInput ? FFile.OpenStandardInput() : FFile.Open(Name);
 }
 
 int TMemorySource::ReadAt(uint64_t Offset, char* Buffer, size_t Count, size_t& Got) const {

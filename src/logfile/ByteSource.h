@@ -13,7 +13,7 @@
 class TByteSource {
   public:
     virtual ~TByteSource() = default;
-    // What messages call it: the file name as given.
+    // What messages call it: the file name as given (a file's as ShownName shows it).
     virtual const std::string& Name() const = 0;
     // Has a size and can be read at any offset; otherwise only Read in order.
     virtual bool Seekable() const = 0;

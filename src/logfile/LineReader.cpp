@@ -172,6 +172,8 @@ class TBlockCutter {
             throw ELogReadError("Cannot read " + FSource.Name() + ": " + SystemErrorText(Code),
                                 Code);
         FPosition += Total;
+        if (FPlan.OnRead)
+            FPlan.OnRead(FPosition);
     }
 
     TByteSource& FSource;

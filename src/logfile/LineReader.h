@@ -29,6 +29,10 @@ struct TLinePlan {
     // Called on a parsing thread after each chunk it parsed, while the joining goes on: for work
     // that readies the joining of the next ones.
     std::function<void()> AfterParse;
+    // Called on the calling thread after each block read, with the offset after it: a reader
+    // shows its progress also through a line too long to be a row, which gives no chunk until
+    // its end.
+    std::function<void(uint64_t)> OnRead;
 };
 
 struct TLinesRead {

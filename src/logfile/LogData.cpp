@@ -1,5 +1,7 @@
 #include "LogData.h"
 
+#include <algorithm>
+
 namespace {
 
 // Ready blocks per array: one being filled, one to follow.
@@ -69,14 +71,8 @@ void TLogData::Append(const TParsedChunk& Chunk) {
         TChannel& Channel = FChannels[C];
         Channel.Store.Append(Chunk.Volts[C].data(), Rows, FScratchValues);
         const double* Values = FScratchValues.data();
-        for (uint64_t J = 0; !Channel.HasReference && J < Rows; ++J)
-            if (std::isfinite(Values[J])) {
-                Channel.Reference = Values[J];
-                Channel.HasReference = true;
-            }
-        const double Reference = Channel.Reference;
-        Channel.Pyramid.AddRun(Rows, [Values, Reference](TSummary& S, uint64_t From, uint64_t To) {
-            S.AddAll(Values + From, To - From, Reference);
+        Channel.Pyramid.AddRun(Rows, [Values](TSummary& S, uint64_t From, uint64_t To) {
+            S.AddAll(Values + From, To - From);
         });
     }
     for (uint64_t Row = (FirstRow + CheckpointRows - 1) / CheckpointRows * CheckpointRows;
@@ -118,38 +114,50 @@ TSummary TLogData::SummaryOf(int Channel, uint64_t First, uint64_t Last) const {
     C.Pyramid.Cover(
         First, Last,
         [&](uint64_t From, uint64_t To) {
-            for (uint64_t I = From; I < To; ++I)
-                Summary.Add(C.Store[I], C.Reference);
+            double Values[256];
+            while (From < To) {
+                const uint64_t Take = std::min<uint64_t>(To - From, 256);
+                for (uint64_t I = 0; I < Take; ++I)
+                    Values[I] = C.Store[From + I];
+                Summary.AddAll(Values, Take);
+                From += Take;
+            }
         },
         [&](size_t Level, uint64_t Index) { Summary.Merge(C.Pyramid.Level(Level)[Index]); });
     return Summary;
 }
 
-void TLogData::ExtremesOf(int Channel, uint64_t First, uint64_t Last, double& Min,
-                          double& Max) const {
+TExtremes TLogData::ExtremesOf(int Channel, uint64_t First, uint64_t Last) const {
     const TChannel& C = FChannels[Channel];
+    TExtremes Out;
     double Low = std::numeric_limits<double>::infinity(), High = -Low;
     C.Pyramid.Cover(
         First, Last,
         [&](uint64_t From, uint64_t To) {
-            // A NaN fails both comparisons and so is left out.
             for (uint64_t I = From; I < To; ++I) {
                 const double Value = C.Store[I];
-                Low = Value < Low ? Value : Low;
-                High = Value > High ? Value : High;
+                if (std::isfinite(Value)) {
+                    Low = Value < Low ? Value : Low;
+                    High = Value > High ? Value : High;
+                } else if (std::isinf(Value)) {
+                    (Value > 0 ? Out.PlusInfinite : Out.MinusInfinite) = true;
+                }
             }
         },
         [&](size_t Level, uint64_t Index) {
             const TSummary& Entry = C.Pyramid.Level(Level)[Index];
             Low = Entry.Min < Low ? Entry.Min : Low;
             High = Entry.Max > High ? Entry.Max : High;
+            Out.PlusInfinite = Out.PlusInfinite || Entry.PlusInfinite > 0;
+            Out.MinusInfinite = Out.MinusInfinite || Entry.MinusInfinite > 0;
         });
-    Min = Low;
-    Max = High;
+    Out.Min = Low;
+    Out.Max = High;
+    return Out;
 }
 
 TChannelStats TLogData::StatsOf(int Channel, uint64_t First, uint64_t Last) const {
-    return ::StatsOf(SummaryOf(Channel, First, Last), FChannels[Channel].Reference);
+    return ::StatsOf(SummaryOf(Channel, First, Last));
 }
 
 uint64_t TLogData::CheckpointAtOrBefore(uint64_t Row, uint64_t& CheckpointRow) const {

@@ -26,6 +26,13 @@ struct TLatest {
     void Merge(const TLatest& Other) { Time = Other.Time > Time ? Other.Time : Time; }
 };
 
+struct TExtremes {
+    double Min = 0;
+    double Max = 0;
+    bool PlusInfinite = false;
+    bool MinusInfinite = false;
+};
+
 class TLogData {
   public:
     static constexpr uint64_t CheckpointRows = 1024;
@@ -52,17 +59,17 @@ class TLogData {
     const std::vector<TBadLine>& FirstBadLines() const { return FFirstBadLines; }
     unsigned FactorBits() const { return FLatest.FactorBits(); }
 
-    // The first row whose time is Time or later, counting a row that comes after time went
-    // backwards as late as the latest time before it; Rows() when there is none. So rows whose
-    // time lies in [From, To) are [LowerBound(From), LowerBound(To)), one unbroken run.
+    // The first row whose time is Time or later; Rows() when there is none. Times never go down
+    // (TimeLine.h), so rows whose time lies in [From, To) are [LowerBound(From), LowerBound(To)),
+    // one unbroken run.
     uint64_t LowerBound(int64_t Time) const;
     // Of the rows [First, Last).
     TSummary SummaryOf(int Channel, uint64_t First, uint64_t Last) const;
     TChannelStats StatsOf(int Channel, uint64_t First, uint64_t Last) const;
-    // The least and greatest value of the rows [First, Last), NaN left out: what an envelope
-    // needs, at a fraction of SummaryOf's cost for the single rows at the ends. Min > Max when
-    // there is none.
-    void ExtremesOf(int Channel, uint64_t First, uint64_t Last, double& Min, double& Max) const;
+    // The least and greatest finite value of the rows [First, Last) and whether any is +INF or
+    // -INF: what an envelope needs, at a fraction of SummaryOf's cost for the single rows at the
+    // ends. Min > Max when there is no finite value.
+    TExtremes ExtremesOf(int Channel, uint64_t First, uint64_t Last) const;
 
     // The file offset of the checkpointed row at or before Row, and that row's index.
     uint64_t CheckpointAtOrBefore(uint64_t Row, uint64_t& CheckpointRow) const;
@@ -79,8 +86,6 @@ class TLogData {
     struct TChannel {
         TChannelStore Store;
         TPyramid<TSummary> Pyramid;
-        double Reference = 0;
-        bool HasReference = false;
     };
 
     TSegmentedArray<int64_t> FTimes;

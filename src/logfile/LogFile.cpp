@@ -32,7 +32,7 @@ unsigned FactorBitsFor(unsigned Asked) {
 std::unique_ptr<TByteSource> OpenFile(const std::string& FileName) {
     auto Source = std::make_unique<TFileSource>(FileName);
     if (const int Code = Source->OpenError())
-        throw ELogReadError("Cannot open " + FileName + ": " + SystemErrorText(Code), Code);
+        throw ELogReadError("Cannot open " + Source->Name() + ": " + SystemErrorText(Code), Code);
     return Source;
 }
 
@@ -165,6 +165,10 @@ void TLogFile::ReadHeader() {
     std::optional<TLogForm> Form;
     if (Feed != std::string::npos)
         Form = RecogniseHeader(std::string_view(Bytes).substr(0, Feed));
+    else if (RecogniseHeader(Bytes))
+        throw ELogFormatError(Name() + " holds a log's header line without its line end, and " +
+                              "nothing else: a log whose first line was cut short, or is still " +
+                              "being written");
     if (!Form)
         throw ELogFormatError(Name() + " is not a log of this program: its first line should be " +
                               ExpectedHeaderText());
@@ -216,6 +220,13 @@ TReadOutcome TLogFile::Load() {
     Plan.Threads = FOptions.Threads;
     Plan.Cancel = &FCancel;
     Plan.AfterParse = [this] { FData.PrepareBlocks(); };
+    Plan.OnRead = [this](uint64_t Position) {
+        if (Position <= FBytesDone)
+            return;
+        FBytesDone = Position;
+        if (FOptions.OnProgress)
+            FOptions.OnProgress(Progress());
+    };
     if (FSource->Seekable()) {
         uint64_t Size = 0;
         if (const int Code = FSource->Size(Size))
@@ -240,7 +251,7 @@ TReadOutcome TLogFile::Load() {
         }
         // Kept up to date piece by piece, so that an error later leaves no piece joined twice.
         FConsumed = End;
-        FBytesDone = End;
+        FBytesDone = std::max(FBytesDone.load(), End);
         FRowsDone = FData.Rows();
         if (FOptions.OnProgress)
             FOptions.OnProgress(Progress());
@@ -258,11 +269,29 @@ TReadOutcome TLogFile::Load() {
         throw;
     }
     FData.ReleaseBlocks();
+    // The read ended before the size the file had when it began: it was cut short meanwhile.
+    // Below what was joined, the rows read are no longer the file's; above it, a writer took back
+    // a line it had not finished, and what was read of that line is gone.
+    uint64_t Shrunk = UINT64_MAX;
+    if (FSource->Seekable() && !Read.Cancelled && Read.End < Plan.Limit &&
+        FSource->Size(Shrunk) != 0)
+        Shrunk = Read.End;
     {
         std::unique_lock Writing(FDataMutex);
-        FReadEnd = std::max(Read.End, FConsumed);
+        FReadEnd = std::max(std::min(Read.End, Shrunk), FConsumed);
     }
-    FBytesDone = Read.End;
+    FBytesDone = std::max(std::min(Read.End, Shrunk), FConsumed);
+    if (Shrunk < FConsumed) {
+        FCancel = false;
+        try {
+            RememberTail();
+        } catch (...) {
+        }
+        throw ELogReadError(Name() + " was cut short to " + std::to_string(Shrunk) +
+                            " bytes while it was read: it held " + std::to_string(Plan.Limit) +
+                            " bytes when the read began, and " + std::to_string(FConsumed) +
+                            " had been read");
+    }
     // A stream cannot be read again: what its last block held is gone with it.
     FStreamEnded = !FSource->Seekable();
     RememberTail();
@@ -291,6 +320,7 @@ TLogSummary TLogFile::Summary() const {
         Summary.LastTime = FData.TimeAt(Summary.Rows - 1);
     }
     Summary.Step = FData.TimeLine().Step();
+    Summary.Segments = FData.TimeLine().Segments().size();
     Summary.BadLines = FData.BadLineCount();
     Summary.BytesRead = FJoinedEnd;
     Summary.PartialBytes = FReadEnd - FJoinedEnd;
@@ -307,6 +337,35 @@ uint64_t TLogFile::Rows() const {
 std::vector<TBreak> TLogFile::Breaks() const {
     std::shared_lock Reading(FDataMutex);
     return FData.TimeLine().Breaks();
+}
+
+std::vector<TTimeSegment> TLogFile::Segments() const {
+    std::shared_lock Reading(FDataMutex);
+    return FData.TimeLine().Segments();
+}
+
+std::vector<TTimeSegment> TLogFile::SegmentsIn(int64_t From, int64_t To, size_t Limit) const {
+    std::shared_lock Reading(FDataMutex);
+    const std::vector<TTimeSegment>& All = FData.TimeLine().Segments();
+    auto At = std::lower_bound(
+        All.begin(), All.end(), From,
+        [](const TTimeSegment& Segment, int64_t Value) { return Segment.Start < Value; });
+    if (At == All.begin() && At != All.end())
+        ++At;
+    std::vector<TTimeSegment> Out;
+    for (; At != All.end() && At->Start < To && Out.size() < Limit; ++At)
+        Out.push_back(*At);
+    return Out;
+}
+
+uint32_t TLogFile::StampAt(int64_t Time) const {
+    std::shared_lock Reading(FDataMutex);
+    return ::StampAt(FData.TimeLine().Segments(), Time);
+}
+
+std::optional<int64_t> TLogFile::TimeOfStamp(uint32_t Stamp, int64_t End) const {
+    std::shared_lock Reading(FDataMutex);
+    return FData.TimeLine().TimeOfStamp(Stamp, End);
 }
 
 std::vector<TBadLine> TLogFile::FirstBadLines() const {
@@ -355,10 +414,12 @@ std::vector<TColumn> TLogFile::Envelope(int Channel, int64_t From, int64_t To,
         const uint64_t End = std::max(Start, FData.LowerBound(Edge));
         TColumn& Column = Out[C];
         Column.Rows = {Start, End};
-        double Min = 0, Max = 0;
-        FData.ExtremesOf(Channel, Start, End, Min, Max);
-        Column.Min = Min <= Max ? Min : std::numeric_limits<double>::quiet_NaN();
-        Column.Max = Min <= Max ? Max : std::numeric_limits<double>::quiet_NaN();
+        const TExtremes Extremes = FData.ExtremesOf(Channel, Start, End);
+        const bool Any = Extremes.Min <= Extremes.Max;
+        Column.Min = Any ? Extremes.Min : std::numeric_limits<double>::quiet_NaN();
+        Column.Max = Any ? Extremes.Max : std::numeric_limits<double>::quiet_NaN();
+        Column.PlusInfinite = Extremes.PlusInfinite;
+        Column.MinusInfinite = Extremes.MinusInfinite;
         Start = End;
     }
     return Out;

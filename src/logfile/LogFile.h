@@ -6,10 +6,11 @@
 // of time: which rows, their statistics, per-pixel-column envelopes, the raw points, the breaks
 // in time and the bytes of the rows in the file.
 //
-// Times are the device's µs time stamps unwrapped to 64 bits: the first row's time is its own
-// time stamp, and every later time stamp is reached from the one before it (across the wrap at
-// 2^32 µs, and backwards where the time stamp goes down), so a time's low 32 bits are always the
-// time stamp the file shows.
+// Times are on the log's time line (TimeLine.h): the device's µs time stamps unwrapped to 64 bits,
+// the first row's time being its own time stamp and every later one reached from the one before
+// it across the wrap at 2^32 µs; where the time stamp goes backwards, a new segment begins one
+// usual step after the row before, so times never go down and every row is reached in file
+// order. StampAt gives back the time stamp the file shows at a time.
 //
 // Threads: Load, Refresh and RowBytes/CopyBytes run on one thread at a time (a second caller
 // waits). Every other member is safe from any thread at any time, also while a Load or Refresh
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -76,6 +78,7 @@ struct TLogSummary {
     int64_t FirstTime = 0; // of the first and the last row; 0 without rows
     int64_t LastTime = 0;
     uint64_t Step = 0; // the usual step in µs, 0 while unknown
+    uint64_t Segments = 0; // of the time line: 1 + the steps backwards; 0 without rows
     uint64_t BadLines = 0;
     uint64_t BytesRead = 0;    // up to the end of the last whole line
     uint64_t PartialBytes = 0; // after it: a last line without its LF, not (yet) a row
@@ -89,12 +92,14 @@ struct TSpanStats {
     TChannelStats Channels[2];
 };
 
-// One pixel column of an envelope: the rows whose time falls into it, and their extremes (NaN
-// when it has none, or only NaN values).
+// One pixel column of an envelope: the rows whose time falls into it, the extremes of their
+// finite values (NaN when it has none) and whether any of them is +INF or -INF.
 struct TColumn {
     TRowRange Rows;
     double Min = 0;
     double Max = 0;
+    bool PlusInfinite = false;
+    bool MinusInfinite = false;
 };
 
 struct TPoint {
@@ -137,10 +142,17 @@ class TLogFile {
     // Breaks in time in row order (TimeLine.h), and the first bad lines with their line numbers.
     std::vector<TBreak> Breaks() const;
     std::vector<TBadLine> FirstBadLines() const;
+    // The segments of the time line, and those after the first that start in [From, To), at most
+    // Limit of them.
+    std::vector<TTimeSegment> Segments() const;
+    std::vector<TTimeSegment> SegmentsIn(int64_t From, int64_t To, size_t Limit) const;
+    // The time stamp the file shows at Time; the first time in file order at which it shows Stamp,
+    // up to End in the last segment (TTimeLine::TimeOfStamp).
+    uint32_t StampAt(int64_t Time) const;
+    std::optional<int64_t> TimeOfStamp(uint32_t Stamp, int64_t End) const;
 
     TPoint RowAt(uint64_t Row) const;
-    // The rows whose time is in [From, To): after a break backwards, rows count as late as the
-    // latest time before them, so the answer is always one run of rows.
+    // The rows whose time is in [From, To): one run of rows, as times never go down.
     TRowRange RowsIn(int64_t From, int64_t To) const;
     TSpanStats Stats(TRowRange Rows) const;
     // Columns pixel columns over [From, To), each 1/Columns of the span (the last one takes the

@@ -1,48 +1,35 @@
 #pragma once
 
-// What the statistics of any stretch of one channel are made from, and what they come to. Sums
-// are of the distance from a reference value (the channel's first finite value), which keeps
-// the sum of squares of a signal with a large offset from cancelling to noise when the variance
-// is worked out; NaN values are left out and not counted.
+// What the statistics of any stretch of one channel are made from, and what they come to. Each
+// summary holds the mean of its finite values and the root of the sum of their squared
+// deviations from that mean, and two summaries merge by the parallel-variance rule (Chan et al.):
+// no value serves as a reference for the others, so one outlier anywhere (1E20 as the first
+// value) spoils only the summaries that hold it, and values up to 1E300 keep their spread (the
+// root, not the sum of squares, is what is kept). NaN and infinite values are counted apart and
+// take no part in the minimum, maximum, mean or spread.
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 struct TSummary {
-    double Min = std::numeric_limits<double>::infinity();
+    double Min = std::numeric_limits<double>::infinity(); // of the finite values
     double Max = -std::numeric_limits<double>::infinity();
-    double Sum = 0;   // of Value - Reference
-    double SumSq = 0; // of (Value - Reference)^2
-    uint64_t Count = 0;
+    double Mean = 0;
+    double Spread = 0; // sqrt of the sum of (Value - Mean)^2
+    uint64_t Count = 0; // finite values
+    uint64_t NotANumber = 0;
+    uint64_t PlusInfinite = 0;
+    uint64_t MinusInfinite = 0;
 
-    void Add(double Value, double Reference) {
-        if (std::isnan(Value))
-            return;
-        Min = Value < Min ? Value : Min;
-        Max = Value > Max ? Value : Max;
-        const double Delta = Value - Reference;
-        Sum += Delta;
-        SumSq += Delta * Delta;
-        ++Count;
-    }
     // Adds Values[0 .. Count).
-    template <typename T> void AddAll(const T* Values, uint64_t Count, double Reference) {
-        for (uint64_t I = 0; I < Count; ++I)
-            Add(static_cast<double>(Values[I]), Reference);
-    }
-    void Merge(const TSummary& Other) {
-        Min = Other.Min < Min ? Other.Min : Min;
-        Max = Other.Max > Max ? Other.Max : Max;
-        Sum += Other.Sum;
-        SumSq += Other.SumSq;
-        Count += Other.Count;
-    }
+    template <typename T> void AddAll(const T* Values, uint64_t Count);
+    void Merge(const TSummary& Other);
 };
 
-// The statistics of one channel over a span; all NaN when Count is 0. Std is the population
-// standard deviation (divided by Count). Infinite values make the mean, RMS and Std infinite or
-// NaN, as arithmetic has it.
+// The statistics of one channel over a span, of its finite values; Min to PeakToPeak are NaN
+// when Count is 0. Std is the population standard deviation (divided by Count). The values that
+// are NaN, +INF and -INF are counted apart.
 struct TChannelStats {
     uint64_t Count = 0;
     double Min = std::numeric_limits<double>::quiet_NaN();
@@ -51,6 +38,31 @@ struct TChannelStats {
     double Rms = std::numeric_limits<double>::quiet_NaN();
     double Std = std::numeric_limits<double>::quiet_NaN();
     double PeakToPeak = std::numeric_limits<double>::quiet_NaN();
+    uint64_t NotANumber = 0;
+    uint64_t PlusInfinite = 0;
+    uint64_t MinusInfinite = 0;
 };
 
-TChannelStats StatsOf(const TSummary& Summary, double Reference);
+TChannelStats StatsOf(const TSummary& Summary);
+
+namespace SummaryDetail {
+
+// The summary of a run of values, in two passes over it.
+TSummary OfRun(const double* Values, uint64_t Count);
+
+} // namespace SummaryDetail
+
+template <typename T> void TSummary::AddAll(const T* Values, uint64_t Count) {
+    if (Count == 0)
+        return;
+    // Runs are at most a pyramid entry (256 values), so a copy on the stack is cheap.
+    constexpr uint64_t Block = 256;
+    double Run[Block];
+    for (uint64_t Done = 0; Done < Count;) {
+        const uint64_t Take = Count - Done < Block ? Count - Done : Block;
+        for (uint64_t I = 0; I < Take; ++I)
+            Run[I] = static_cast<double>(Values[Done + I]);
+        Merge(SummaryDetail::OfRun(Run, Take));
+        Done += Take;
+    }
+}

@@ -26,11 +26,46 @@ uint64_t Missing(uint64_t Forward, uint64_t Step) {
 
 } // namespace
 
+uint32_t StampAt(const std::vector<TTimeSegment>& Segments, int64_t Time) {
+    if (Segments.empty())
+        return static_cast<uint32_t>(Time);
+    auto After = std::upper_bound(
+        Segments.begin(), Segments.end(), Time,
+        [](int64_t Value, const TTimeSegment& Segment) { return Value < Segment.Start; });
+    const TTimeSegment& Segment = After == Segments.begin() ? Segments.front() : *(After - 1);
+    return Segment.Stamp + static_cast<uint32_t>(static_cast<uint64_t>(Time - Segment.Start));
+}
+
+std::optional<int64_t> TTimeLine::TimeOfStamp(uint32_t Stamp, int64_t End) const {
+    for (size_t I = 0; I < FSegments.size(); ++I) {
+        const TTimeSegment& Segment = FSegments[I];
+        const int64_t Time = Segment.Start + static_cast<uint32_t>(Stamp - Segment.Stamp);
+        const int64_t Until = I + 1 < FSegments.size() ? FSegments[I + 1].Start : End;
+        if (Time <= Until)
+            return Time;
+    }
+    return std::nullopt;
+}
+
+uint64_t TTimeLine::StepSoFar() {
+    if (FStep != 0)
+        return FStep;
+    // Taken again only when a step was added since: a file of nothing but steps backwards costs
+    // no more than one that steps forward.
+    if (FMedianOf != FSamples.size()) {
+        FMedian = Median(FSamples);
+        FMedianOf = FSamples.size();
+    }
+    return std::max<uint64_t>(FMedian, 1);
+}
+
 int64_t TTimeLine::NextOther(uint32_t Raw, uint64_t Row, uint64_t Line) {
     if (!FStarted) {
         FStarted = true;
         FLastRaw = Raw;
+        // The first segment's times are its unwrapped time stamps.
         FLastTime = Raw;
+        FSegments.push_back({Row, Line, FLastTime, Raw});
         return FLastTime;
     }
     const uint32_t Difference = Raw - FLastRaw;
@@ -38,6 +73,8 @@ int64_t TTimeLine::NextOther(uint32_t Raw, uint64_t Row, uint64_t Line) {
     Break.Row = Row;
     Break.Line = Line;
     Break.Before = FLastTime;
+    Break.StampBefore = FLastRaw;
+    Break.StampAfter = Raw;
     if (Difference < 0x80000000u) {
         const int64_t Time = FLastTime + Difference;
         Break.After = Time;
@@ -65,10 +102,11 @@ int64_t TTimeLine::NextOther(uint32_t Raw, uint64_t Row, uint64_t Line) {
         }
         FLastTime = Time;
     } else {
-        FLastTime -= static_cast<int64_t>(0x100000000u - Difference);
+        FLastTime += static_cast<int64_t>(StepSoFar());
         Break.Kind = TBreakKind::Backwards;
         Break.After = FLastTime;
         FBreaks.push_back(Break);
+        FSegments.push_back({Row, Line, FLastTime, Raw});
     }
     FLastRaw = Raw;
     return FLastTime;

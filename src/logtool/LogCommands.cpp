@@ -4,6 +4,7 @@
 #include "LogStream.h"
 #include "NumberText.h"
 #include "ReadProgress.h"
+#include "ShownName.h"
 #include "SpanExport.h"
 #include "SystemError.h"
 
@@ -17,16 +18,20 @@ const char* const ChannelNames[2] = {"A/D 0", "A/D 1"};
 
 // What messages call a FILE argument.
 std::string Shown(const std::string& Name) {
-    return Name == "-" ? "standard input" : Name;
+    return Name == "-" ? "standard input" : ShownName(Name);
 }
 
 std::string Plural(uint64_t Count, const std::string& One, const std::string& Many) {
     return std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
-// "1.234 s, @1234000": where a time is, from the first row and as the file prints it.
-std::string Place(int64_t Time, int64_t FirstTime) {
-    return Seconds(Time - FirstTime) + " (" + Stamp(Time) + ")";
+std::string StampText(uint32_t Stamp) {
+    return "@" + std::to_string(Stamp);
+}
+
+// "1.234 s (@1234000)": where a time is, from the first row and as the file prints it.
+std::string Place(const TLogFile& Log, int64_t Time, int64_t FirstTime) {
+    return Seconds(Time - FirstTime) + " (" + StampText(Log.StampAt(Time)) + ")";
 }
 
 TLogToolStatus Worse(TLogToolStatus A, TLogToolStatus B) {
@@ -47,29 +52,39 @@ TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
     std::string Report = Shown(Name) + ": " + FormName(Summary.Form) + ", " +
                          Plural(Summary.Rows, "row", "rows") + "\n";
     if (Summary.Rows > 0)
-        Report += "  time: " + Stamp(Summary.FirstTime) + " to " + Stamp(Summary.LastTime) + ", " +
-                  Seconds(Summary.LastTime - Summary.FirstTime) + "; usual step " +
+        Report += "  time: " + StampText(Log->StampAt(Summary.FirstTime)) + " to " +
+                  StampText(Log->StampAt(Summary.LastTime)) + ", " +
+                  Seconds(Summary.LastTime - Summary.FirstTime) +
+                  (Summary.Segments > 1 ? " in " + std::to_string(Summary.Segments) + " segments"
+                                        : std::string()) +
+                  "; usual step " +
                   (Summary.Step > 0 ? std::to_string(Summary.Step) + " µs" : "unknown") + "\n";
     uint64_t Gaps = 0;
     uint64_t Backwards = 0;
     for (const TBreak& Break : Log->Breaks()) {
         const std::string At =
             "line " + std::to_string(Break.Line) + ", " + Seconds(Break.Before - Summary.FirstTime);
+        const std::string FromTo =
+            StampText(Break.StampBefore) + " to " + StampText(Break.StampAfter);
         switch (Break.Kind) {
         case TBreakKind::Gap:
             ++Gaps;
-            Report += "  gap at " + At + ": " + Stamp(Break.Before) + " to " + Stamp(Break.After) +
-                      ", " + Seconds(Break.After - Break.Before) + ", " +
+            Report += "  gap at " + At + ": " + FromTo + ", " +
+                      Seconds(Break.After - Break.Before) + ", " +
                       Plural(Break.MissingScans, "scan", "scans") + " missing\n";
             break;
         case TBreakKind::Backwards:
             ++Backwards;
-            Report += "  time goes backwards at " + At + ": " + Stamp(Break.Before) + " to " +
-                      Stamp(Break.After) + ", by " + Seconds(Break.Before - Break.After) + "\n";
+            // The device clock went back (a reset, a restarted device): the rows after it are a
+            // new segment of the time line, which follows on one usual step later.
+            Report += "  time goes backwards at " + At + ": " + FromTo + ", by " +
+                      Seconds(static_cast<uint32_t>(Break.StampBefore - Break.StampAfter)) +
+                      "; segment " + std::to_string(Backwards + 1) + " starts at " +
+                      Seconds(Break.After - Summary.FirstTime) + "\n";
             break;
         case TBreakKind::Wrap:
-            Report += "  wrap of the 32-bit time stamp at " + At + ": " + Stamp(Break.Before) +
-                      " to " + Stamp(Break.After) + " (not a fault)\n";
+            Report += "  wrap of the 32-bit time stamp at " + At + ": " + FromTo +
+                      " (not a fault)\n";
             break;
         }
     }
@@ -111,14 +126,29 @@ std::string Padded(const std::string& Text, size_t Width) {
     return Text.size() >= Width ? Text : std::string(Width - Text.size(), ' ') + Text;
 }
 
-void PrintStats(const std::string& Name, const TSpanStats& Stats, const TLogSummary& Summary,
-                const TLogToolIO& IO) {
+// "1 INF and 2 -INF": a channel's values that are not numbers or infinite; empty for none.
+std::string NonFinite(const TChannelStats& S) {
+    std::vector<std::string> Parts;
+    if (S.NotANumber > 0)
+        Parts.push_back(std::to_string(S.NotANumber) + " NAN");
+    if (S.PlusInfinite > 0)
+        Parts.push_back(std::to_string(S.PlusInfinite) + " INF");
+    if (S.MinusInfinite > 0)
+        Parts.push_back(std::to_string(S.MinusInfinite) + " -INF");
+    std::string Text;
+    for (size_t I = 0; I < Parts.size(); ++I)
+        Text += (I == 0 ? "" : I + 1 == Parts.size() ? " and " : ", ") + Parts[I];
+    return Text;
+}
+
+void PrintStats(const TLogFile& Log, const std::string& Name, const TSpanStats& Stats,
+                const TLogSummary& Summary, const TLogToolIO& IO) {
     std::string Report = Name + ": " + Plural(Stats.Rows.Count(), "row", "rows");
     if (Stats.Rows.Count() > 0)
         Report += " (" + std::to_string(Stats.Rows.First + 1) + " to " +
                   std::to_string(Stats.Rows.Last) + " of " + std::to_string(Summary.Rows) + "), " +
-                  Place(Stats.FirstTime, Summary.FirstTime) + " to " +
-                  Place(Stats.LastTime, Summary.FirstTime);
+                  Place(Log, Stats.FirstTime, Summary.FirstTime) + " to " +
+                  Place(Log, Stats.LastTime, Summary.FirstTime);
     Report += "\n";
     const std::vector<std::string> Heads = {"channel", "count", "min", "max",
                                             "mean",    "rms",   "std", "p2p"};
@@ -138,6 +168,10 @@ void PrintStats(const std::string& Name, const TSpanStats& Stats, const TLogSumm
             Line += "  " + Padded(Row[I], Widths[I]);
         Report += Line + "\n";
     }
+    // The count and the figures are of the finite values; the others are said apart.
+    for (int C = 0; C < 2; ++C)
+        if (const std::string Left = NonFinite(Stats.Channels[C]); !Left.empty())
+            Report += std::string(ChannelNames[C]) + ": " + Left + " left out\n";
     IO.Out(Report);
 }
 
@@ -162,7 +196,10 @@ void PrintJson(const TSpanStats& Stats, const TLogToolIO& IO) {
                                     {"mean", S.Mean},
                                     {"rms", S.Rms},
                                     {"std", S.Std},
-                                    {"p2p", S.PeakToPeak}});
+                                    {"p2p", S.PeakToPeak},
+                                    {"nan", S.NotANumber},
+                                    {"inf", S.PlusInfinite},
+                                    {"-inf", S.MinusInfinite}});
     }
     IO.Out(Json.dump(2) + "\n");
 }
@@ -175,7 +212,11 @@ std::unique_ptr<TLogFile> ReadLog(const std::string& Name, const TLogToolOptions
                          (Options.Progress == TProgressMode::Auto && IO.ErrIsTerminal);
     TReadProgress Progress(Shown(Name), Visible, IO.ProgressDelay, IO.Err);
     TLoadOptions Load = IO.Load;
-    Load.OnProgress = [&Progress](const TLoadProgress& Now) { Progress.Update(Now); };
+    Load.OnProgress = [&Progress, Also = IO.Load.OnProgress](const TLoadProgress& Now) {
+        Progress.Update(Now);
+        if (Also)
+            Also(Now);
+    };
     std::unique_ptr<TLogFile> Log;
     if (Name == "-")
         Log = std::make_unique<TLogFile>(IO.StandardInput(), Load);
@@ -184,6 +225,59 @@ std::unique_ptr<TLogFile> ReadLog(const std::string& Name, const TLogToolOptions
     Log->Load();
     return Log;
 }
+
+namespace {
+
+// The time on the log's time line that Argument names, or what is wrong with it.
+struct TResolved {
+    int64_t Time = 0;
+    std::string Error;
+};
+
+TResolved Resolve(const TLogFile& Log, const TLogSummary& Summary, int64_t End,
+                  const TTimeArgument& Argument, const std::string& Option,
+                  const std::string& Typed) {
+    TResolved Resolved;
+    if (!Argument.Raw) {
+        Resolved.Time = ResolveTime(Argument, Summary.FirstTime);
+        return Resolved;
+    }
+    const auto Stamp = static_cast<uint32_t>(Argument.Microseconds);
+    if (const std::optional<int64_t> Time = Log.TimeOfStamp(Stamp, End)) {
+        Resolved.Time = *Time;
+        return Resolved;
+    }
+    const std::string What = Option + " " + Typed;
+    if (Summary.Segments > 1) {
+        // Where the device clock ran, segment by segment.
+        const std::vector<TTimeSegment> Segments = Log.Segments();
+        std::string Runs;
+        for (size_t I = 0; I < Segments.size() && I < 4; ++I) {
+            const int64_t Until = I + 1 < Segments.size() ? Segments[I + 1].Start : End;
+            Runs += (I > 0 ? ", " : "") + StampText(Segments[I].Stamp) + " to " +
+                    StampText(Log.StampAt(Until));
+        }
+        if (Segments.size() > 4)
+            Runs += ", ...";
+        Resolved.Error = What + " is a time stamp that none of the " +
+                         std::to_string(Segments.size()) + " segments of " + Log.Name() +
+                         " shows: they run " + Runs;
+        return Resolved;
+    }
+    // One segment: the stamp is before its start or after its end, whichever is nearer on the
+    // 32-bit clock.
+    const uint32_t First = Log.StampAt(Summary.FirstTime);
+    const uint32_t Last = Log.StampAt(End);
+    if (static_cast<uint32_t>(First - Stamp) < static_cast<uint32_t>(Stamp - Last))
+        Resolved.Error = What + " is before the start of " + Log.Name() + ", which begins at " +
+                         Place(Log, Summary.FirstTime, Summary.FirstTime);
+    else
+        Resolved.Error = What + " is past the end of " + Log.Name() + ", which ends at " +
+                         Place(Log, End, Summary.FirstTime);
+    return Resolved;
+}
+
+} // namespace
 
 TSelection SelectRows(const TLogFile& Log, const TLogToolOptions& Options) {
     TSelection Selection;
@@ -199,24 +293,31 @@ TSelection SelectRows(const TLogFile& Log, const TLogToolOptions& Options) {
     // The log ends one usual step after its last row began.
     const int64_t End =
         Summary.LastTime + static_cast<int64_t>(std::max<uint64_t>(Summary.Step, 1));
-    const int64_t From =
-        Options.From ? ResolveTime(*Options.From, Summary.FirstTime) : Summary.FirstTime;
-    const int64_t To = Options.To ? ResolveTime(*Options.To, Summary.FirstTime) : End;
+    TResolved From{Summary.FirstTime, {}};
+    TResolved To{End, {}};
+    if (Options.From)
+        From = Resolve(Log, Summary, End, *Options.From, "--from", Options.FromText);
+    if (Options.To)
+        To = Resolve(Log, Summary, End, *Options.To, "--to", Options.ToText);
     const auto Beyond = [&](const std::string& Option, const std::string& Typed) {
         return Option + " " + Typed + " is past the end of " + Log.Name() + ", which ends at " +
-               Place(End, Summary.FirstTime);
+               Place(Log, End, Summary.FirstTime);
     };
-    if (From >= End)
+    if (!From.Error.empty())
+        Selection.Error = From.Error;
+    else if (!To.Error.empty())
+        Selection.Error = To.Error;
+    else if (From.Time >= End)
         Selection.Error = Beyond("--from", Options.FromText);
-    else if (To > End)
+    else if (To.Time > End)
         Selection.Error = Beyond("--to", Options.ToText);
-    else if (To <= From)
+    else if (To.Time <= From.Time)
         Selection.Error = "--to " + (Options.To ? Options.ToText : std::string("(the end)")) +
                           " is not after --from " + Options.FromText + ": " +
-                          Place(To, Summary.FirstTime) + " against " +
-                          Place(From, Summary.FirstTime);
+                          Place(Log, To.Time, Summary.FirstTime) + " against " +
+                          Place(Log, From.Time, Summary.FirstTime);
     else
-        Selection.Rows = Log.RowsIn(From, To);
+        Selection.Rows = Log.RowsIn(From.Time, To.Time);
     return Selection;
 }
 
@@ -266,7 +367,7 @@ TLogToolStatus ShowStats(const TLogToolOptions& Options, const TLogToolIO& IO) {
     if (Options.Json)
         PrintJson(Stats, IO);
     else
-        PrintStats(Shown(Options.Files[0]), Stats, Log->Summary(), IO);
+        PrintStats(*Log, Shown(Options.Files[0]), Stats, Log->Summary(), IO);
     return TLogToolStatus::Done;
 }
 
@@ -277,11 +378,11 @@ TLogToolStatus CutLog(const TLogToolOptions& Options, const TLogToolIO& IO) {
     if (!ToStandardOutput) {
         std::error_code Error;
         if (std::filesystem::equivalent(Name, Output, Error)) {
-            Say(IO, Output + " is the input file: cut never writes over its input");
+            Say(IO, ShownName(Output) + " is the input file: cut never writes over its input");
             return TLogToolStatus::Unreadable;
         }
         if (!Options.Force && std::filesystem::exists(Output, Error)) {
-            Say(IO, Output + " exists: use --force to replace it");
+            Say(IO, ShownName(Output) + " exists: use --force to replace it");
             return TLogToolStatus::Unreadable;
         }
     }
@@ -299,10 +400,10 @@ TLogToolStatus CutLog(const TLogToolOptions& Options, const TLogToolIO& IO) {
             std::string Line = Plural(Rows.Count(), "row", "rows");
             if (Rows.Count() > 0) {
                 const TLogSummary Summary = Log->Summary();
-                Line += ", " + Place(Log->RowAt(Rows.First).Time, Summary.FirstTime) + " to " +
-                        Place(Log->RowAt(Rows.Last - 1).Time, Summary.FirstTime);
+                Line += ", " + Place(*Log, Log->RowAt(Rows.First).Time, Summary.FirstTime) +
+                        " to " + Place(*Log, Log->RowAt(Rows.Last - 1).Time, Summary.FirstTime);
             }
-            IO.Err(Line + ", written to " + Output + ".\n");
+            IO.Err(Line + ", written to " + ShownName(Output) + ".\n");
         }
     } catch (const Exception& Error) {
         std::string Text = Error.Message();

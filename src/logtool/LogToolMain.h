@@ -29,7 +29,7 @@ struct TLogToolIO {
     bool ErrIsTerminal = false;
     // The source that FILE "-" reads.
     std::function<std::unique_ptr<TByteSource>()> StandardInput;
-    // How logs are read (threads, piece size); its OnProgress is the tool's own.
+    // How logs are read (threads, piece size); its OnProgress is called after the tool's own.
     TLoadOptions Load;
     // How long a read goes on before its progress is shown.
     std::chrono::milliseconds ProgressDelay{1000};

@@ -17,6 +17,7 @@ struct TTimeArgument {
 // Nothing for anything else; fractions to the µs at most.
 std::optional<TTimeArgument> ParseTimeArgument(std::string_view Text);
 
-// The unwrapped time that Argument means in a log whose rows run from FirstTime to LastTime:
-// a raw time stamp is the first time at or after FirstTime that has it as its low 32 bits.
+// The time on the log's time line that Argument means in a log whose first row is at FirstTime,
+// for seconds; a raw time stamp, for a log of one segment that starts at FirstTime: the first time
+// at or after FirstTime that has it as its low 32 bits (TLogFile::TimeOfStamp for any log).
 int64_t ResolveTime(const TTimeArgument& Argument, int64_t FirstTime);
