@@ -270,8 +270,8 @@ TReadOutcome TLogFile::Load() {
     }
     FData.ReleaseBlocks();
     // The read ended before the size the file had when it began: it was cut short meanwhile.
-    // Below what was joined, the rows read are no longer the file's; above it, a writer took back
-    // a line it had not finished, and what was read of that line is gone.
+    // Less than a line's worth gone, and nothing that was joined: a writer took back a line it
+    // had not finished (and what was read of it is gone). Anything more is said.
     uint64_t Shrunk = UINT64_MAX;
     if (FSource->Seekable() && !Read.Cancelled && Read.End < Plan.Limit &&
         FSource->Size(Shrunk) != 0)
@@ -281,16 +281,18 @@ TReadOutcome TLogFile::Load() {
         FReadEnd = std::max(std::min(Read.End, Shrunk), FConsumed);
     }
     FBytesDone = std::max(std::min(Read.End, Shrunk), FConsumed);
-    if (Shrunk < FConsumed) {
+    if (Shrunk < FConsumed || (Shrunk < Plan.Limit && Plan.Limit - Shrunk > MaxLineBytes + 2)) {
         FCancel = false;
         try {
             RememberTail();
         } catch (...) {
         }
-        throw ELogReadError(Name() + " was cut short to " + std::to_string(Shrunk) +
-                            " bytes while it was read: it held " + std::to_string(Plan.Limit) +
-                            " bytes when the read began, and " + std::to_string(FConsumed) +
-                            " had been read");
+        std::string Message = Name() + " was cut short to " + std::to_string(Shrunk) +
+                              " bytes while it was read: it held " + std::to_string(Plan.Limit) +
+                              " bytes when the read began";
+        if (Shrunk < FConsumed)
+            Message += ", and " + std::to_string(FConsumed) + " had been read";
+        throw ELogReadError(Message);
     }
     // A stream cannot be read again: what its last block held is gone with it.
     FStreamEnded = !FSource->Seekable();

@@ -77,7 +77,7 @@ struct TLogSummary {
     uint64_t Lines = 0;    // whole lines, the header included
     int64_t FirstTime = 0; // of the first and the last row; 0 without rows
     int64_t LastTime = 0;
-    uint64_t Step = 0; // the usual step in µs, 0 while unknown
+    uint64_t Step = 0;     // the usual step in µs, 0 while unknown
     uint64_t Segments = 0; // of the time line: 1 + the steps backwards; 0 without rows
     uint64_t BadLines = 0;
     uint64_t BytesRead = 0;    // up to the end of the last whole line

@@ -16,7 +16,7 @@ struct TSummary {
     double Min = std::numeric_limits<double>::infinity(); // of the finite values
     double Max = -std::numeric_limits<double>::infinity();
     double Mean = 0;
-    double Spread = 0; // sqrt of the sum of (Value - Mean)^2
+    double Spread = 0;  // sqrt of the sum of (Value - Mean)^2
     uint64_t Count = 0; // finite values
     uint64_t NotANumber = 0;
     uint64_t PlusInfinite = 0;

@@ -35,10 +35,10 @@ struct TBreak {
 
 // A stretch of rows whose time stamps never go backwards.
 struct TTimeSegment {
-    uint64_t Row = 0;    // its first row
-    uint64_t Line = 0;   // that row's line in the file
-    int64_t Start = 0;   // that row's time on the time line
-    uint32_t Stamp = 0;  // and its time stamp
+    uint64_t Row = 0;   // its first row
+    uint64_t Line = 0;  // that row's line in the file
+    int64_t Start = 0;  // that row's time on the time line
+    uint32_t Stamp = 0; // and its time stamp
 };
 
 // The time stamp that the segments show at Time: that of the last segment starting at or before

@@ -83,8 +83,8 @@ TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
                       Seconds(Break.After - Summary.FirstTime) + "\n";
             break;
         case TBreakKind::Wrap:
-            Report += "  wrap of the 32-bit time stamp at " + At + ": " + FromTo +
-                      " (not a fault)\n";
+            Report +=
+                "  wrap of the 32-bit time stamp at " + At + ": " + FromTo + " (not a fault)\n";
             break;
         }
     }

@@ -156,8 +156,8 @@ TEST(Follow, ACancelledLoadKeepsItsRowsAndResumes) {
 }
 
 // Cut short while it is being read (from the progress callback, on the reading thread, between
-// two pieces): the load ends at the cut with every whole row before it, the rest of the cut line
-// waiting as a partial line.
+// two pieces): the load says so, and keeps every whole row before the cut, the rest of the cut
+// line waiting as a partial line.
 TEST(Follow, AFileCutShortWhileItIsReadKeepsTheRowsBeforeTheCut) {
     const std::vector<TRow> Rows = Steady(0, 1000, 200000);
     const std::string Text = Log(Rows);
@@ -172,7 +172,15 @@ TEST(Follow, AFileCutShortWhileItIsReadKeepsTheRowsBeforeTheCut) {
         Done = true;
     };
     TLogFile File(std::move(Source), Settings);
-    File.Load();
+    // Said, with the rows read up to the cut kept.
+    try {
+        File.Load();
+        ADD_FAILURE() << "no error";
+    } catch (const ELogReadError& Error) {
+        EXPECT_EQ(Error.Message(), "Log.csv was cut short to " + std::to_string(Cut) +
+                                       " bytes while it was read: it held " +
+                                       std::to_string(Text.size()) + " bytes when the read began");
+    }
     const size_t LastLineEnd = Text.rfind('\n', Cut - 1) + 1;
     const uint64_t Whole = static_cast<uint64_t>(
         std::count(Text.begin(), Text.begin() + static_cast<long>(LastLineEnd), '\n') - 1);

@@ -76,12 +76,13 @@ std::vector<TCase> Cases() {
          1000,
          {{TBreakKind::Gap, 3, 5, 2}},
          {}},
+        // A new segment of the time line one step after the row before: 3000, then 4000.
         {"time going backwards",
          Log({{0, 1, 1}, {1000, 1, 1}, {2000, 1, 1}, {1500, 1, 1}, {2500, 1, 1}}),
          TLogForm::Point,
          5,
          0,
-         2500,
+         4000,
          1000,
          {{TBreakKind::Backwards, 3, 5}},
          {}},
@@ -90,7 +91,7 @@ std::vector<TCase> Cases() {
          TLogForm::Point,
          3,
          100,
-         50,
+         2100,
          1000,
          {{TBreakKind::Backwards, 2, 4}},
          {}},
@@ -250,7 +251,9 @@ TEST(LogFile, AnythingButALogIsRefusedWithWhatWasExpected) {
         {"another CSV", "time,a,b\r\n1,2,3\r\n", "test.csv is not a log of this program"},
         {"a header cut short", "\"\xB5s\",\"A/D", "test.csv is not a log of this program"},
         {"a header without its line end", Header.substr(0, Header.size() - 2),
-         "test.csv is not a log of this program"},
+         "test.csv holds a log's header line without its line end, and nothing else"},
+        {"a header without its LF", Header.substr(0, Header.size() - 1),
+         "test.csv holds a log's header line without its line end"},
         {"a line of 4 KiB without a line end", std::string(5000, '"'),
          "test.csv is not a log of this program"},
     };
@@ -315,6 +318,101 @@ TEST(LogFile, PiecesJoinedInOrderGiveWhatOneReadGives) {
         EXPECT_EQ(One->FirstBadLines()[I].Line, Many->FirstBadLines()[I].Line);
     // The first junk line follows row 0, the header being line 1.
     EXPECT_EQ(One->FirstBadLines()[0].Line, 3u);
+}
+
+// A file that a writer cuts short while it is being read: after CutAfter reads it holds only
+// its first KeepBytes bytes.
+class TShrinkingSource : public TByteSource {
+  public:
+    TShrinkingSource(std::string Bytes, int CutAfter, size_t KeepBytes)
+        : FBytes(std::move(Bytes)), FCutAfter(CutAfter), FKeep(KeepBytes) {}
+    const std::string& Name() const override { return FName; }
+    bool Seekable() const override { return true; }
+    int Size(uint64_t& Bytes) const override {
+        Bytes = FBytes.size();
+        return 0;
+    }
+    int ReadAt(uint64_t Offset, char* Buffer, size_t Count, size_t& Got) const override {
+        if (++FReads > FCutAfter && FBytes.size() > FKeep)
+            FBytes.resize(FKeep);
+        Got = Offset < FBytes.size() ? std::min<size_t>(Count, FBytes.size() - Offset) : 0;
+        if (Got > 0)
+            FBytes.copy(Buffer, Got, Offset);
+        return 0;
+    }
+    int Read(char*, size_t, size_t&) override { return ESPIPE; }
+
+  private:
+    std::string FName = "cut.csv";
+    mutable std::string FBytes;
+    mutable int FReads = 0;
+    int FCutAfter;
+    size_t FKeep;
+};
+
+TEST(LogFile, AFileCutShortWhileItIsReadIsSaidToBe) {
+    const std::string Text = Log(Steady(0, 1000, 2000));
+    const std::string Half = std::to_string(Text.size() / 2);
+    struct TCut {
+        const char* Name;
+        std::string Bytes;
+        int CutAfter;        // reads, the header's and the check of the file's end included
+        size_t Keep;         // bytes left
+        std::string Message; // empty: read without an error
+    } const Cuts[] = {
+        // The first piece is read, then the file holds half of it.
+        {"to half before the reader got there", Text, 3, Text.size() / 2,
+         "cut.csv was cut short to " + Half + " bytes while it was read: it held " +
+             std::to_string(Text.size()) + " bytes when the read began"},
+        {"below what was read", Text, 4, 100,
+         "cut.csv was cut short to 100 bytes while it was read: it held " +
+             std::to_string(Text.size()) + " bytes when the read began, and 8"},
+        // A writer taking back a line it had not finished: what was read stands.
+        {"its unfinished last line taken back", Text + "2000000,1.5", 2, Text.size(), ""},
+    };
+    for (const TCut& Cut : Cuts) {
+        SCOPED_TRACE(Cut.Name);
+        TLogFile File(std::make_unique<TShrinkingSource>(Cut.Bytes, Cut.CutAfter, Cut.Keep),
+                      Options(1, 4096));
+        if (Cut.Message.empty()) {
+            File.Load();
+            EXPECT_EQ(File.Rows(), 2000u);
+            EXPECT_EQ(File.Summary().PartialBytes, 0u);
+            continue;
+        }
+        try {
+            File.Load();
+            ADD_FAILURE() << "no error; " << File.Rows() << " rows, " << File.Summary().PartialBytes
+                          << " partial bytes";
+        } catch (const ELogReadError& Error) {
+            EXPECT_NE(Error.Message().find(Cut.Message), std::string::npos) << Error.Message();
+        }
+        // What was read stays.
+        EXPECT_GT(File.Rows(), 0u);
+        EXPECT_LT(File.Rows(), 2000u);
+    }
+}
+
+// A line of megabytes gives no row until its end; the progress goes on through it all the same.
+TEST(LogFile, ProgressGoesOnThroughALongLine) {
+    const std::string Bytes = Header + "0,1,1\r\n" + std::string(8 << 20, 'x') + "\r\n1000,1,1\r\n";
+    for (const unsigned Threads : {1u, 2u}) {
+        std::vector<uint64_t> Done;
+        TLoadOptions Load = Options(Threads, 64 << 10);
+        Load.OnProgress = [&Done](const TLoadProgress& Now) { Done.push_back(Now.BytesDone); };
+        const auto File = Read(Bytes, Load);
+        EXPECT_EQ(File->Rows(), 2u);
+        // Reports from within the long line, rising, and the whole file at the end.
+        size_t Within = 0;
+        for (size_t I = 0; I < Done.size(); ++I) {
+            Within += Done[I] > Header.size() + 16 && Done[I] < Bytes.size() - 16 ? 1 : 0;
+            if (I > 0) {
+                EXPECT_GE(Done[I], Done[I - 1]);
+            }
+        }
+        EXPECT_GT(Within, 10u) << Threads << " threads";
+        EXPECT_EQ(File->Progress().BytesDone, Bytes.size());
+    }
 }
 
 } // namespace

@@ -18,19 +18,23 @@ struct TBrute {
     long double Sum = 0;
 };
 
+// Of the finite values, in long double, two passes; the others counted.
 TChannelStats BruteStats(const std::vector<TPoint>& Points, int Channel, uint64_t First,
                          uint64_t Last) {
     TBrute B;
+    TChannelStats S;
     for (uint64_t I = First; I < Last; ++I) {
         const double V = Points[I].Volts[Channel];
-        if (std::isnan(V))
+        S.NotANumber += std::isnan(V) ? 1 : 0;
+        S.PlusInfinite += V == INFINITY ? 1 : 0;
+        S.MinusInfinite += V == -INFINITY ? 1 : 0;
+        if (!std::isfinite(V))
             continue;
         ++B.Count;
         B.Min = std::min(B.Min, V);
         B.Max = std::max(B.Max, V);
         B.Sum += V;
     }
-    TChannelStats S;
     S.Count = B.Count;
     if (B.Count == 0)
         return S;
@@ -39,7 +43,7 @@ TChannelStats BruteStats(const std::vector<TPoint>& Points, int Channel, uint64_
     long double Deviations = 0;
     for (uint64_t I = First; I < Last; ++I) {
         const double V = Points[I].Volts[Channel];
-        if (std::isnan(V))
+        if (!std::isfinite(V))
             continue;
         Squares += static_cast<long double>(V) * V;
         Deviations += (V - Mean) * (V - Mean);
@@ -102,8 +106,79 @@ TEST(Pyramid, SpanStatisticsEqualAPassOverEveryRow) {
                 const double Scale = std::max(std::fabs(Want.Min), std::fabs(Want.Max));
                 ExpectClose(Got.Mean, Want.Mean, Scale, "mean");
                 ExpectClose(Got.Rms, Want.Rms, Scale, "rms");
-                // The variance comes from sums about the channel's first value.
-                EXPECT_NEAR(Got.Std, Want.Std, 1e-9 * Scale) << "std";
+                ExpectClose(Got.Std, Want.Std, Scale, "std");
+            }
+        }
+    }
+}
+
+// One outlier at the start, in the middle or at the end of a ±5 V sine, and INF, -INF and NAN
+// now and then in the other channel: every span's statistics equal a two-pass reference over its
+// rows, whether it holds the outlier or not.
+TEST(Pyramid, AnOutlierAnywhereSpoilsNoOtherSpan) {
+    struct TCase {
+        const char* Name;
+        double Outlier;
+        uint32_t Row;
+    } const Cases[] = {
+        {"1E10 first", 1e10, 0},
+        {"1E15 first", 1e15, 0},
+        {"1E20 first", 1e20, 0},
+        {"1E300 first", 1e300, 0},
+        {"-1E20 in the middle", -1e20, 1777},
+        {"1E300 in the middle", 1e300, 1500},
+        {"-1E300 last", -1e300, 2999},
+        {"1E-300 first", 1e-300, 0},
+    };
+    constexpr uint32_t Rows = 3000;
+    std::mt19937_64 Random(23);
+    for (const TCase& Case : Cases) {
+        std::string Text = CsvHeader('.');
+        for (uint32_t I = 0; I < Rows; ++I) {
+            const double V0 = I == Case.Row ? Case.Outlier : 5 * std::sin(I * 0.3);
+            const double V1 = I % 401 == 7     ? INFINITY
+                              : I % 577 == 100 ? -INFINITY
+                              : I % 613 == 3   ? NAN
+                                               : 2.5 + 1e-3 * I;
+            AppendCsvRow(Text, I * 1000, V0, V1, '.');
+        }
+        for (const unsigned Bits : {2u, 5u}) {
+            SCOPED_TRACE(std::string(Case.Name) + ", factor 2^" + std::to_string(Bits));
+            const auto File = Read(Text, Options(2, 4096, Bits));
+            const std::vector<TPoint> Points = File->Points({0, File->Rows()});
+            ASSERT_EQ(Points.size(), Rows);
+            std::vector<std::pair<uint64_t, uint64_t>> Spans = {
+                {1, 19}, {0, Rows}, {1, Rows}, {Case.Row, Case.Row + 1}};
+            if (Case.Row > 10)
+                Spans.push_back({Case.Row - 10, std::min(Rows, Case.Row + 10)});
+            for (int Trial = 0; Trial < 200; ++Trial) {
+                uint64_t First = Random() % (Rows + 1);
+                uint64_t Last = Random() % (Rows + 1);
+                if (First > Last)
+                    std::swap(First, Last);
+                Spans.push_back({First, Last});
+            }
+            for (const auto& [First, Last] : Spans) {
+                const TSpanStats Stats = File->Stats({First, Last});
+                for (int C = 0; C < 2; ++C) {
+                    const TChannelStats Want = BruteStats(Points, C, First, Last);
+                    const TChannelStats& Got = Stats.Channels[C];
+                    SCOPED_TRACE("rows " + std::to_string(First) + " to " + std::to_string(Last) +
+                                 ", channel " + std::to_string(C));
+                    ASSERT_EQ(Got.Count, Want.Count);
+                    EXPECT_EQ(Got.NotANumber, Want.NotANumber);
+                    EXPECT_EQ(Got.PlusInfinite, Want.PlusInfinite);
+                    EXPECT_EQ(Got.MinusInfinite, Want.MinusInfinite);
+                    if (Want.Count == 0)
+                        continue;
+                    EXPECT_EQ(Got.Min, Want.Min);
+                    EXPECT_EQ(Got.Max, Want.Max);
+                    const double Scale = std::max(std::fabs(Want.Min), std::fabs(Want.Max));
+                    ExpectClose(Got.Mean, Want.Mean, Scale, "mean");
+                    ExpectClose(Got.Rms, Want.Rms, Scale, "rms");
+                    ExpectClose(Got.Std, Want.Std, Scale, "std");
+                    ASSERT_FALSE(testing::Test::HasFailure());
+                }
             }
         }
     }
@@ -120,8 +195,7 @@ TEST(Pyramid, TheRowATimeIsFirstReachedEqualsAScan) {
         for (int Trial = 0; Trial < 500; ++Trial) {
             const int64_t Time = static_cast<int64_t>(Random() % static_cast<uint64_t>(End)) - 1000;
             uint64_t Want = 0;
-            // After a step back, rows count as late as the latest before them.
-            int64_t Latest = INT64_MIN;
+            int64_t Latest = INT64_MIN; // times never go down: this is the row's own
             for (Want = 0; Want < Points.size(); ++Want) {
                 Latest = std::max(Latest, Points[Want].Time);
                 if (Latest >= Time)

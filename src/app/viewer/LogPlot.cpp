@@ -48,6 +48,10 @@ void TLogPlot::LogGrew() {
         FRenderer.TimeAxis().SetWallClock(WallClock);
         FOriginSet = true;
     }
+    if (Summary.Segments != FSegmentsShown) {
+        FRenderer.TimeAxis().SetSegments(FLog->Segments());
+        FSegmentsShown = Summary.Segments;
+    }
     if (FWholeFile) {
         FState.From = FFileFrom;
         FState.To = FFileTo;

@@ -86,6 +86,7 @@ class TLogPlot : public QWidget {
     bool FWholeFile = true; // the view shows the whole file, and keeps doing so as it grows
     bool FFollowing = true;
     bool FOriginSet = false;
+    uint64_t FSegmentsShown = 0; // the time line's segments the time axis knows
 
     enum class TDrag { None, Pending, Pan, Band, Cursor };
     TDrag FDrag = TDrag::None;

@@ -21,6 +21,14 @@ bool Joinable(int64_t Before, int64_t After, uint64_t Step) {
     return Step == 0 || 2 * static_cast<uint64_t>(After - Before) <= 3 * Step;
 }
 
+// Segment starts farther apart than this in a frame are not worth telling apart.
+constexpr size_t MaxSegmentsPerPixel = 4;
+
+// Whether Row begins a segment, of the rows of SegmentRows (sorted).
+bool StartsSegment(const std::vector<uint64_t>& SegmentRows, uint64_t Row) {
+    return std::binary_search(SegmentRows.begin(), SegmentRows.end(), Row);
+}
+
 } // namespace
 
 void TLogPlotRenderer::SetSize(QSize Size, qreal DevicePixelRatio) {
@@ -66,7 +74,8 @@ void TLogPlotRenderer::Layout(const TLogFile& Log, const TPlotState& State) {
     if (State.FixedScale) {
         FScale = *State.FixedScale;
     } else {
-        // The visible data's extremes, exact from the pyramid whatever the span holds.
+        // The visible data's extremes, exact from the pyramid whatever the span holds; of the
+        // finite values only, so that one INF does not flatten the rest.
         const TSpanStats Stats = Log.Stats(Log.RowsIn(FFrom, FTo));
         double Min = INFINITY, Max = -INFINITY;
         for (int Channel = 0; Channel < 2; ++Channel)
@@ -151,10 +160,16 @@ void TLogPlotRenderer::Render(QPainter& Painter, const TLogFile& Log, const TPlo
     const TRowRange Rows = Log.RowsIn(FFrom, FTo);
     const uint64_t Step = Log.Summary().Step;
     FRaw = static_cast<double>(Rows.Count()) < RawBelow * FDevicePlot.width();
+    FInfinityMarks.clear();
+    const std::vector<TTimeSegment> Segments = Log.SegmentsIn(
+        FFrom, FTo, MaxSegmentsPerPixel * static_cast<size_t>(FDevicePlot.width()) + 2);
+    std::vector<uint64_t> SegmentRows;
+    for (const TTimeSegment& Segment : Segments)
+        SegmentRows.push_back(Segment.Row);
     if (!FRaw)
         for (int Channel = 0; Channel < 2; ++Channel)
             if (State.Shown[Channel])
-                DrawEnvelope(Log, Channel, Step);
+                DrawEnvelope(Log, Channel, Step, SegmentRows);
     FTraces.setDevicePixelRatio(FRatio);
     Painter.drawImage(FPlot.topLeft(), FTraces);
 
@@ -179,6 +194,8 @@ void TLogPlotRenderer::Render(QPainter& Painter, const TLogFile& Log, const TPlo
         for (int Channel = 0; Channel < 2; ++Channel)
             if (State.Shown[Channel])
                 DrawRaw(Log, Painter, Channel, Rows, Step);
+    DrawSegmentBreaks(Log, Painter, Segments, Colors.Text);
+    DrawInfinityMarks(Painter);
 
     // The cursors.
     for (int Index = 0; Index < 2; ++Index) {
@@ -210,7 +227,8 @@ int TLogPlotRenderer::DeviceColumn(int64_t Time) const {
                                        static_cast<double>(FTo - FFrom) * FDevicePlot.width()));
 }
 
-void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step) {
+void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step,
+                                    const std::vector<uint64_t>& SegmentRows) {
     const int Width = FDevicePlot.width();
     const std::vector<TColumn> Columns =
         Log.Envelope(Channel, FFrom, FTo, static_cast<size_t>(Width));
@@ -219,15 +237,20 @@ void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t S
     const qsizetype Stride = FTraces.bytesPerLine() / 4;
     for (int X = 0; X < Width && X < static_cast<int>(Columns.size()); ++X) {
         const TColumn& Column = Columns[static_cast<size_t>(X)];
-        if (Column.Rows.Count() == 0 || std::isnan(Column.Min))
+        if (Column.Rows.Count() == 0)
+            continue;
+        for (const bool Top : {true, false})
+            if (Top ? Column.PlusInfinite : Column.MinusInfinite)
+                FInfinityMarks.push_back({FPlot.left() + (X + 0.5) / FRatio, Channel, Top});
+        if (std::isnan(Column.Min))
             continue;
         double Low = Column.Min, High = Column.Max;
         // The line from the scan before, unless time broke between them.
-        if (Column.Rows.First > 0) {
+        if (Column.Rows.First > 0 && !StartsSegment(SegmentRows, Column.Rows.First)) {
             const TPoint Before = Log.RowAt(Column.Rows.First - 1);
             const TPoint First = Log.RowAt(Column.Rows.First);
             const double Value = Before.Volts[Channel];
-            if (!std::isnan(Value) && Joinable(Before.Time, First.Time, Step)) {
+            if (std::isfinite(Value) && Joinable(Before.Time, First.Time, Step)) {
                 Low = std::min(Low, Value);
                 High = std::max(High, Value);
             }
@@ -247,6 +270,11 @@ void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Chann
     if (Wide.Last < Log.Rows())
         ++Wide.Last;
     const std::vector<TPoint> Points = Log.Points(Wide);
+    std::vector<uint64_t> SegmentRows;
+    if (!Points.empty())
+        for (const TTimeSegment& Segment :
+             Log.SegmentsIn(Points.front().Time, Points.back().Time + 1, Points.size()))
+            SegmentRows.push_back(Segment.Row);
     const double PixelsPerScan =
         Rows.Count() == 0 ? 0
                           : static_cast<double>(FPlot.width()) / static_cast<double>(Rows.Count());
@@ -266,14 +294,18 @@ void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Chann
             Painter.drawPoint(Run.front());
         Run.clear();
     };
-    for (const TPoint& Point : Points) {
+    for (size_t I = 0; I < Points.size(); ++I) {
+        const TPoint& Point = Points[I];
         const double Value = Point.Volts[Channel];
-        if (std::isnan(Value)) {
+        if (!std::isfinite(Value)) {
+            if (std::isinf(Value) && Point.Time >= FFrom && Point.Time < FTo)
+                FInfinityMarks.push_back({XOfTime(Point.Time), Channel, Value > 0});
             Flush();
             Previous = nullptr;
             continue;
         }
-        if (Previous && !Joinable(Previous->Time, Point.Time, Step))
+        if (Previous && (!Joinable(Previous->Time, Point.Time, Step) ||
+                         StartsSegment(SegmentRows, Wide.First + I)))
             Flush();
         const QPointF At(XOfTime(Point.Time),
                          YOfVolts(std::clamp(Value, FScale.Low - Margin, FScale.High + Margin)));
@@ -288,4 +320,42 @@ void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Chann
         Painter.drawEllipse(Dot, 2.0, 2.0);
     Painter.setBrush(Qt::NoBrush);
     Painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void TLogPlotRenderer::DrawSegmentBreaks(const TLogFile& Log, QPainter& Painter,
+                                         const std::vector<TTimeSegment>& Segments,
+                                         const QColor& Color) {
+    QPen Pen(Color, 0, Qt::DotLine);
+    Painter.setPen(Pen);
+    qreal Last = -1;
+    for (const TTimeSegment& Segment : Segments) {
+        if (Segment.Row == 0)
+            continue;
+        // Halfway between the last row before the step back and the first after it.
+        const int64_t Before = Log.RowAt(Segment.Row - 1).Time;
+        const qreal X = std::floor(XOfTime(Before + (Segment.Start - Before) / 2)) + 0.5;
+        if (X - Last < 1)
+            continue;
+        Last = X;
+        Painter.drawLine(QPointF(X, FPlot.top()), QPointF(X, FPlot.bottom()));
+    }
+}
+
+void TLogPlotRenderer::DrawInfinityMarks(QPainter& Painter) {
+    Painter.setPen(Qt::NoPen);
+    qreal Last[2][2] = {{-10, -10}, {-10, -10}};
+    for (const TInfinityMark& Mark : FInfinityMarks) {
+        // One wedge for a run of neighbouring columns.
+        qreal& Previous = Last[Mark.Channel][Mark.Top ? 1 : 0];
+        if (Mark.X - Previous < 6)
+            continue;
+        Previous = Mark.X;
+        Painter.setBrush(ChannelColors[Mark.Channel]);
+        const qreal Edge = Mark.Top ? FPlot.top() : FPlot.bottom() + 1;
+        const qreal Tip = Mark.Top ? Edge : Edge - 1;
+        const qreal Base = Mark.Top ? Edge + 6 : Edge - 7;
+        const QPointF Wedge[] = {{Mark.X, Tip}, {Mark.X - 4, Base}, {Mark.X + 4, Base}};
+        Painter.drawPolygon(Wedge, 3);
+    }
+    Painter.setBrush(Qt::NoBrush);
 }

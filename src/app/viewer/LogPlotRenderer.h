@@ -4,7 +4,9 @@
 // scans, each frame afresh and at a cost in proportion to the picture's width, never to the
 // rows in the span. Wider than about two scans a pixel each channel is a per-pixel-column
 // envelope from the reader's pyramid (a single-scan spike shows at every zoom); closer in, the
-// scans themselves joined by lines. No line crosses a gap in time. QtGui only, so a benchmark can
+// scans themselves joined by lines. No line crosses a gap in time or a step backwards of the
+// device clock (drawn as a dotted line); +INF and -INF are wedges on the edges, left out of the
+// fitted scale. QtGui only, so a benchmark can
 // time a frame without a window.
 
 #include "ChartScale.h"
@@ -64,12 +66,20 @@ class TLogPlotRenderer {
 
   private:
     void Layout(const TLogFile& Log, const TPlotState& State);
-    void DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step);
+    void DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step,
+                      const std::vector<uint64_t>& SegmentRows);
     // Where a voltage and a time fall in the plot's device pixels, from its top and left.
     int DeviceRow(double Volts) const;
     int DeviceColumn(int64_t Time) const;
     void DrawRaw(const TLogFile& Log, QPainter& Painter, int Channel, TRowRange Rows,
                  uint64_t Step);
+    // Where the device clock went back (a new segment of the time line): a dotted line between
+    // the two rows, which no trace crosses.
+    void DrawSegmentBreaks(const TLogFile& Log, QPainter& Painter,
+                           const std::vector<TTimeSegment>& Segments, const QColor& Color);
+    // A small wedge on the plot's top (+INF) or bottom (-INF) edge at X: a value that no scale
+    // holds, left out of the fit.
+    void DrawInfinityMarks(QPainter& Painter);
 
     QSize FSize{640, 400};
     qreal FRatio = 1;
@@ -85,4 +95,11 @@ class TLogPlotRenderer {
     int64_t FFrom = 0, FTo = 1;
     TVoltScale FScale;
     bool FRaw = false;
+    // This frame's infinite values to mark: x in the widget, channel, on the top edge.
+    struct TInfinityMark {
+        qreal X;
+        int Channel;
+        bool Top;
+    };
+    std::vector<TInfinityMark> FInfinityMarks;
 };

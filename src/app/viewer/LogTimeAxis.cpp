@@ -132,8 +132,8 @@ QString TLogTimeAxis::WidestLabel(int64_t From, int64_t To, char Separator) cons
 }
 
 QString TLogTimeAxis::PointerText(int64_t Time, char Separator) const {
-    const QString Stamp = QStringLiteral("@%1 µs").arg(
-        static_cast<qulonglong>(static_cast<uint64_t>(Time) & 0xFFFFFFFFu));
+    const QString Stamp =
+        QStringLiteral("@%1 µs").arg(static_cast<qulonglong>(StampAt(FSegments, Time)));
     if (FWallClock) {
         const int64_t InSecond = ((Time - FOrigin) % Micro + Micro) % Micro;
         const QDateTime Wall = FStart->addSecs(FloorDiv(Time - FOrigin, Micro));

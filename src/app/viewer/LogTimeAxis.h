@@ -4,6 +4,8 @@
 // name tells when its first row was written ("Log YYYYMMDD_HHMMSS.csv", "Log ..._2.csv": the
 // names the window gives its time-stamped logs). Times are the reader's unwrapped µs.
 
+#include "TimeLine.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -26,6 +28,8 @@ class TLogTimeAxis {
     bool WallClock() const { return FWallClock; }
     bool CanShowWallClock() const { return FStart.has_value(); }
     int64_t Origin() const { return FOrigin; }
+    // The log's time line segments, for the time stamp at a time (TimeLine.h).
+    void SetSegments(std::vector<TTimeSegment> Segments) { FSegments = std::move(Segments); }
 
     // The grid of [From, To) with at most MaxTicks ticks on nice steps, labelled with Separator
     // as the decimal symbol. A wall-clock label carries the date at the first tick and wherever
@@ -34,7 +38,7 @@ class TLogTimeAxis {
     // The widest a label of a span of [From, To) can be, for spacing the ticks.
     QString WidestLabel(int64_t From, int64_t To, char Separator) const;
     // A time as the status bar shows it: seconds from the first row to the µs, or the wall-clock
-    // time to the µs, with the device's µs time stamp (the time's low 32 bits).
+    // time to the µs, with the device's µs time stamp that the file shows there.
     QString PointerText(int64_t Time, char Separator) const;
     // Seconds of a span, with Separator.
     static QString Seconds(double Seconds, char Separator, int Decimals = 6);
@@ -44,4 +48,5 @@ class TLogTimeAxis {
     int64_t FOrigin = 0;
     std::optional<QDateTime> FStart;
     bool FWallClock = false;
+    std::vector<TTimeSegment> FSegments;
 };
