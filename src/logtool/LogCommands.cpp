@@ -254,8 +254,9 @@ TResolved Resolve(const TLogFile& Log, const TLogSummary& Summary, int64_t End,
         std::string Runs;
         for (size_t I = 0; I < Segments.size() && I < 4; ++I) {
             const int64_t Until = I + 1 < Segments.size() ? Segments[I + 1].Start : End;
-            Runs += (I > 0 ? ", " : "") + StampText(Segments[I].Stamp) + " to " +
-                    StampText(Log.StampAt(Until));
+            // The end in the segment's own clock: the next one's start shows another stamp.
+            const auto Last = Segments[I].Stamp + static_cast<uint32_t>(Until - Segments[I].Start);
+            Runs += (I > 0 ? ", " : "") + StampText(Segments[I].Stamp) + " to " + StampText(Last);
         }
         if (Segments.size() > 4)
             Runs += ", ...";

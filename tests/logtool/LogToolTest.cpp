@@ -68,6 +68,30 @@ class LogTool : public ::testing::Test {
         Problems += "10000";
         WriteFile(Path("problems.csv"), Problems);
 
+        // The device clock restarts after 50 rows; in the other, time goes back 29 ms and on.
+        std::string Reset = CsvHeader('.');
+        for (uint32_t I = 0; I < 250; ++I)
+            AppendCsvRow(Reset, I < 50 ? 100000000 + I * 1000 : (I - 50) * 1000, 1, 2, '.');
+        WriteFile(Path("reset.csv"), Reset);
+        std::string Fold = CsvHeader('.');
+        for (uint32_t I = 0; I < 121; ++I)
+            AppendCsvRow(Fold, I <= 60 ? I * 1000 : (I - 30) * 1000, I <= 60 ? 1 : 2, 0, '.');
+        WriteFile(Path("fold.csv"), Fold);
+
+        std::string Infinite = CsvHeader('.');
+        AppendCsvRow(Infinite, 0, INFINITY, 1, '.');
+        AppendCsvRow(Infinite, 1000, -INFINITY, 1, '.');
+        AppendCsvRow(Infinite, 2000, 1, NAN, '.');
+        WriteFile(Path("infinite.csv"), Infinite);
+
+        std::string Late = CsvHeader('.');
+        for (uint32_t I = 1; I <= 100; ++I)
+            AppendCsvRow(Late, I * 1000, 1, 2, '.');
+        WriteFile(Path("late.csv"), Late);
+        WriteFile(Path("a\nb\xFF.csv"), Late);
+        const std::string Header = CsvHeader('.');
+        WriteFile(Path("headeronly.csv"), Header.substr(0, Header.size() - 2));
+
         WriteFile(Path("notalog.txt"), "time,a,b\n1,2,3\n");
         WriteFile(Path("empty.csv"), "");
         WriteFile(Path("existing.csv"), "keep me");
@@ -75,9 +99,11 @@ class LogTool : public ::testing::Test {
 
     std::string Path(const std::string& Name) const { return FDir.File(Name); }
 
-    TRun Run(std::vector<std::string> Arguments, const std::string& Input = {}) {
+    TRun Run(std::vector<std::string> Arguments, const std::string& Input = {},
+             std::function<void(const TLoadProgress&)> OnProgress = {}) {
         TRun Result;
         TLogToolIO IO;
+        IO.Load.OnProgress = std::move(OnProgress);
         IO.Out = [&](std::string_view Bytes) { Result.Out += Bytes; };
         IO.Err = [&](std::string_view Bytes) { Result.Err += Bytes; };
         IO.StandardInput = [Input] { return std::make_unique<TTrickle>(Input); };
@@ -121,11 +147,63 @@ TEST_F(LogTool, StatusesAndMessages) {
         {{"check", "%problems.csv"},
          1,
          {"  gap at line 5, 0.002 s: @2000 to @7000, 0.005 s, 4 scans missing\n",
-          "  time goes backwards at line 7, 0.008 s: @8000 to @6000, by 0.002 s\n",
+          "  time goes backwards at line 7, 0.008 s: @8000 to @6000, by 0.002 s; segment 2 "
+          "starts at 0.009 s\n",
           "  bad lines: 1; line 9 (not three fields)\n",
           "  partial last line: 5 bytes without a line end\n",
           "  problems: 1 gap, 1 step backwards, 1 bad line, a partial last line\n"},
          ""},
+        // A device clock reset: reported, a truthful duration, every row reachable.
+        {{"check", "%reset.csv"},
+         1,
+         {": point form (',' between fields), 250 rows\n",
+          "  time: @100000000 to @199000, 0.249 s in 2 segments; usual step 1000 µs\n",
+          "  time goes backwards at line 52, 0.049 s: @100049000 to @0, by 100.049 s; segment 2 "
+          "starts at 0.05 s\n",
+          "  problems: 1 step backwards\n"},
+         ""},
+        {{"stats", "%reset.csv", "--from", "0.05", "--to", "0.06"},
+         0,
+         {": 10 rows (51 to 60 of 250), 0.05 s (@0) to 0.059 s (@9000)\n"},
+         ""},
+        {{"stats", "%reset.csv", "--from", "@5000", "--to", "@6000"},
+         0,
+         {": 1 row (56 to 56 of 250), 0.055 s (@5000) to 0.055 s (@5000)\n"},
+         ""},
+        {{"stats", "%reset.csv", "--to", "0.25"}, 0, {": 250 rows (1 to 250 of 250)"}, ""},
+        {{"stats", "%reset.csv", "--from", "@99000000"},
+         2,
+         {},
+         "--from @99000000 is a time stamp that none of the 2 segments of " + Path("reset.csv") +
+             " shows: they run @100000000 to @100050000, @0 to @200000"},
+        // Time goes back and on: one place for each time, in file order.
+        {{"stats", "%fold.csv", "--from", "0.059", "--to", "0.06"},
+         0,
+         {": 1 row (60 to 60 of 121)"},
+         ""},
+        {{"stats", "%fold.csv", "--from", "0.07", "--to", "0.071"},
+         0,
+         {": 1 row (71 to 71 of 121), 0.07 s (@40000) to 0.07 s (@40000)\n",
+          "A/D 0        1    2    2     2    2    0    0\n"},
+         ""},
+        // The figures are of the finite values; the others are counted apart.
+        {{"stats", "%infinite.csv"},
+         0,
+         {"A/D 0        1    1    1     1    1    0    0\n",
+          "A/D 1        2    1    1     1    1    0    0\n", "A/D 0: 1 INF and 1 -INF left out\n",
+          "A/D 1: 1 NAN left out\n"},
+         ""},
+        {{"stats", "%late.csv", "--from", "@500"},
+         2,
+         {},
+         "--from @500 is before the start of " + Path("late.csv") +
+             ", which begins at 0 s (@1000)"},
+        {{"stats", "%late.csv", "--to", "@200000"}, 2, {}, "--to @200000 is past the end"},
+        {{"check", "%a\nb\xFF.csv"}, 0, {"a\\nb\\xFF.csv\": point form", "  clean\n"}, ""},
+        {{"check", "%headeronly.csv"},
+         3,
+         {},
+         "headeronly.csv holds a log's header line without its line end, and nothing else"},
         {{"check", "%clean.csv", "%problems.csv", "%missing.csv"},
          3,
          {"  clean\n", "  problems: "},
@@ -230,8 +308,22 @@ TEST_F(LogTool, JsonStatisticsAreThoseOfTheRows) {
     const nlohmann::json& B = Json["channels"][1];
     EXPECT_DOUBLE_EQ(B["mean"].get<double>(), -4.5);
     EXPECT_NEAR(B["std"].get<double>(), std::sqrt(8.25), 1e-12);
-    for (const char* Key : {"name", "count", "min", "max", "mean", "rms", "std", "p2p"})
+    for (const char* Key :
+         {"name", "count", "min", "max", "mean", "rms", "std", "p2p", "nan", "inf", "-inf"})
         EXPECT_TRUE(B.contains(Key)) << Key;
+
+    // INF, -INF and 1: the count and the figures of the 1, the others counted apart.
+    const TRun Infinite = Run({"stats", "%infinite.csv", "--json"});
+    ASSERT_EQ(Infinite.Status, 0) << Infinite.Err;
+    const nlohmann::json I = nlohmann::json::parse(Infinite.Out)["channels"][0];
+    EXPECT_EQ(I["count"], 1);
+    EXPECT_EQ(I["min"], 1.0);
+    EXPECT_EQ(I["mean"], 1.0);
+    EXPECT_EQ(I["rms"], 1.0);
+    EXPECT_EQ(I["std"], 0.0);
+    EXPECT_EQ(I["nan"], 0);
+    EXPECT_EQ(I["inf"], 1);
+    EXPECT_EQ(I["-inf"], 1);
 
     const TRun Empty = Run({"stats", "%clean.csv", "--from", "0.1", "--to", "0.1005", "--json"});
     ASSERT_EQ(Empty.Status, 0) << Empty.Err;
@@ -308,6 +400,27 @@ TEST_F(LogTool, ProgressIsShownWhenAskedAndWipedAtTheEnd) {
 
     EXPECT_EQ(Run({"check", "%clean.csv"}).Err, ""); // not a terminal
     EXPECT_EQ(Run({"check", "%clean.csv", "--progress", "-q"}).Err, "");
+}
+
+// A log cut short by another process while check reads it: said, not taken for a partial line.
+TEST_F(LogTool, CheckSaysALogWasCutShortWhileItWasRead) {
+    std::string Text = CsvHeader('.');
+    for (uint32_t I = 0; I < 20000; ++I)
+        AppendCsvRow(Text, I * 1000, std::sin(I * 0.01), 1, '.');
+    WriteFile(Path("shrinking.csv"), Text);
+    bool Cut = false;
+    const TRun Result = Run({"check", "%shrinking.csv"}, {}, [&](const TLoadProgress&) {
+        if (!std::exchange(Cut, true))
+            std::filesystem::resize_file(Path("shrinking.csv"), 10000);
+    });
+    EXPECT_TRUE(Cut);
+    EXPECT_EQ(Result.Status, 3);
+    EXPECT_NE(Result.Err.find("shrinking.csv was cut short to 10000 bytes while it was read: it "
+                              "held " +
+                              std::to_string(Text.size()) + " bytes when the read began"),
+              std::string::npos)
+        << Result.Err;
+    EXPECT_EQ(Result.Out.find("partial last line"), std::string::npos) << Result.Out;
 }
 
 } // namespace
