@@ -25,13 +25,9 @@ std::string Plural(uint64_t Count, const std::string& One, const std::string& Ma
     return std::to_string(Count) + " " + (Count == 1 ? One : Many);
 }
 
-std::string StampText(uint32_t Stamp) {
-    return "@" + std::to_string(Stamp);
-}
-
 // "1.234 s (@1234000)": where a time is, from the first row and as the file prints it.
 std::string Place(const TLogFile& Log, int64_t Time, int64_t FirstTime) {
-    return Seconds(Time - FirstTime) + " (" + StampText(Log.StampAt(Time)) + ")";
+    return Seconds(Time - FirstTime) + " (" + Stamp(Log.StampAt(Time)) + ")";
 }
 
 TLogToolStatus Worse(TLogToolStatus A, TLogToolStatus B) {
@@ -52,8 +48,8 @@ TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
     std::string Report = Shown(Name) + ": " + FormName(Summary.Form) + ", " +
                          Plural(Summary.Rows, "row", "rows") + "\n";
     if (Summary.Rows > 0)
-        Report += "  time: " + StampText(Log->StampAt(Summary.FirstTime)) + " to " +
-                  StampText(Log->StampAt(Summary.LastTime)) + ", " +
+        Report += "  time: " + Stamp(Log->StampAt(Summary.FirstTime)) + " to " +
+                  Stamp(Log->StampAt(Summary.LastTime)) + ", " +
                   Seconds(Summary.LastTime - Summary.FirstTime) +
                   (Summary.Segments > 1 ? " in " + std::to_string(Summary.Segments) + " segments"
                                         : std::string()) +
@@ -64,8 +60,7 @@ TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
     for (const TBreak& Break : Log->Breaks()) {
         const std::string At =
             "line " + std::to_string(Break.Line) + ", " + Seconds(Break.Before - Summary.FirstTime);
-        const std::string FromTo =
-            StampText(Break.StampBefore) + " to " + StampText(Break.StampAfter);
+        const std::string FromTo = Stamp(Break.StampBefore) + " to " + Stamp(Break.StampAfter);
         switch (Break.Kind) {
         case TBreakKind::Gap:
             ++Gaps;
@@ -256,7 +251,7 @@ TResolved Resolve(const TLogFile& Log, const TLogSummary& Summary, int64_t End,
             const int64_t Until = I + 1 < Segments.size() ? Segments[I + 1].Start : End;
             // The end in the segment's own clock: the next one's start shows another stamp.
             const auto Last = Segments[I].Stamp + static_cast<uint32_t>(Until - Segments[I].Start);
-            Runs += (I > 0 ? ", " : "") + StampText(Segments[I].Stamp) + " to " + StampText(Last);
+            Runs += (I > 0 ? ", " : "") + Stamp(Segments[I].Stamp) + " to " + Stamp(Last);
         }
         if (Segments.size() > 4)
             Runs += ", ...";

@@ -30,6 +30,6 @@ std::string Seconds(int64_t Microseconds) {
     return Text + " s";
 }
 
-std::string Stamp(int64_t UnwrappedTime) {
-    return "@" + std::to_string(static_cast<uint32_t>(UnwrappedTime));
+std::string Stamp(uint32_t TimeStamp) {
+    return "@" + std::to_string(TimeStamp);
 }

@@ -10,5 +10,5 @@
 std::string Number(double Value, int Digits = 10);
 // µs as seconds, to the µs, trailing zeros dropped: "59.999 s", "0 s", "-0.5 s".
 std::string Seconds(int64_t Microseconds);
-// A raw time stamp as the file prints it: "@1484000".
-std::string Stamp(int64_t UnwrappedTime);
+// A time stamp as the file prints it: "@1484000".
+std::string Stamp(uint32_t TimeStamp);
