@@ -237,8 +237,8 @@ TResolved Resolve(const TLogFile& Log, const TLogSummary& Summary, int64_t End,
         Resolved.Time = ResolveTime(Argument, Summary.FirstTime);
         return Resolved;
     }
-    const auto Stamp = static_cast<uint32_t>(Argument.Microseconds);
-    if (const std::optional<int64_t> Time = Log.TimeOfStamp(Stamp, End)) {
+    const auto Wanted = static_cast<uint32_t>(Argument.Microseconds);
+    if (const std::optional<int64_t> Time = Log.TimeOfStamp(Wanted, End)) {
         Resolved.Time = *Time;
         return Resolved;
     }
@@ -264,7 +264,7 @@ TResolved Resolve(const TLogFile& Log, const TLogSummary& Summary, int64_t End,
     // 32-bit clock.
     const uint32_t First = Log.StampAt(Summary.FirstTime);
     const uint32_t Last = Log.StampAt(End);
-    if (static_cast<uint32_t>(First - Stamp) < static_cast<uint32_t>(Stamp - Last))
+    if (static_cast<uint32_t>(First - Wanted) < static_cast<uint32_t>(Wanted - Last))
         Resolved.Error = What + " is before the start of " + Log.Name() + ", which begins at " +
                          Place(Log, Summary.FirstTime, Summary.FirstTime);
     else

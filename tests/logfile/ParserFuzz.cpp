@@ -28,7 +28,6 @@ void Require(bool Condition) {
 void Exercise(TLogFile& File) {
     const TLogSummary Summary = File.Summary();
     const uint64_t Rows = Summary.Rows;
-    File.Breaks();
     File.FirstBadLines();
     const TSpanStats All = File.Stats({0, Rows});
     Require(All.Rows.Count() == Rows);
@@ -36,8 +35,15 @@ void Exercise(TLogFile& File) {
         return;
     const int64_t From = Summary.FirstTime;
     const int64_t To = Summary.LastTime + 1;
+    // Times never go down: the whole time line holds every row, and each step backwards starts
+    // one more segment.
+    Require(To > From);
     const TRowRange Span = File.RowsIn(From, To);
-    Require(Span.Last <= Rows);
+    Require(Span.First == 0 && Span.Last == Rows);
+    uint64_t Backwards = 0;
+    for (const TBreak& Break : File.Breaks())
+        Backwards += Break.Kind == TBreakKind::Backwards ? 1 : 0;
+    Require(Summary.Segments == Backwards + 1);
     const std::vector<TColumn> Columns = File.Envelope(0, From - 5, To + 5, 13);
     Require(Columns.size() == 13);
     const TByteRange Bytes = File.RowBytes({Rows / 3, Rows});
