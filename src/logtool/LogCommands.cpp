@@ -57,6 +57,8 @@ TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
                   (Summary.Step > 0 ? std::to_string(Summary.Step) + " µs" : "unknown") + "\n";
     uint64_t Gaps = 0;
     uint64_t Backwards = 0;
+    uint64_t Resets = 0;
+    const std::vector<TTimeSegment> Segments = Log->Segments();
     for (const TBreak& Break : Log->Breaks()) {
         const std::string At =
             "line " + std::to_string(Break.Line) + ", " + Seconds(Break.Before - Summary.FirstTime);
@@ -68,15 +70,22 @@ TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
                       Seconds(Break.After - Break.Before) + ", " +
                       Plural(Break.MissingScans, "scan", "scans") + " missing\n";
             break;
-        case TBreakKind::Backwards:
-            ++Backwards;
-            // The device clock went back (a reset, a restarted device): the rows after it are a
-            // new segment of the time line, which follows on one usual step later.
-            Report += "  time goes backwards at " + At + ": " + FromTo + ", by " +
-                      Seconds(static_cast<uint32_t>(Break.StampBefore - Break.StampAfter)) +
-                      "; segment " + std::to_string(Backwards + 1) + " starts at " +
+        case TBreakKind::Backwards: {
+            // The rows after it are a new segment of the time line, which follows on one usual
+            // step later. Back to before the first stamp of the segment it ends: the device clock
+            // was reset (a restarted device, a second run in the same file).
+            const TTimeSegment& Ended = Segments[Backwards + Resets];
+            const uint32_t Back = Break.StampBefore - Break.StampAfter;
+            const bool Reset = Back > static_cast<uint64_t>(Break.Before - Ended.Start);
+            ++(Reset ? Resets : Backwards);
+            Report += std::string(Reset ? "  clock reset at " : "  time goes backwards at ") + At +
+                      ": " + FromTo + ", by " + Seconds(Back) +
+                      (Reset ? " (before " + Stamp(Ended.Stamp) + ", where its segment began)"
+                             : std::string()) +
+                      "; segment " + std::to_string(Backwards + Resets + 1) + " starts at " +
                       Seconds(Break.After - Summary.FirstTime) + "\n";
             break;
+        }
         case TBreakKind::Wrap:
             Report +=
                 "  wrap of the 32-bit time stamp at " + At + ": " + FromTo + " (not a fault)\n";
@@ -99,6 +108,8 @@ TLogToolStatus CheckLog(const std::string& Name, const TLogToolOptions& Options,
     std::vector<std::string> Problems;
     if (Gaps > 0)
         Problems.push_back(Plural(Gaps, "gap", "gaps"));
+    if (Resets > 0)
+        Problems.push_back(Plural(Resets, "clock reset", "clock resets"));
     if (Backwards > 0)
         Problems.push_back(Plural(Backwards, "step backwards", "steps backwards"));
     if (Summary.BadLines > 0)

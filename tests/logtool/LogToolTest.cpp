@@ -158,9 +158,9 @@ TEST_F(LogTool, StatusesAndMessages) {
          1,
          {": point form (',' between fields), 250 rows\n",
           "  time: @100000000 to @199000, 0.249 s in 2 segments; usual step 1000 µs\n",
-          "  time goes backwards at line 52, 0.049 s: @100049000 to @0, by 100.049 s; segment 2 "
-          "starts at 0.05 s\n",
-          "  problems: 1 step backwards\n"},
+          "  clock reset at line 52, 0.049 s: @100049000 to @0, by 100.049 s (before @100000000, "
+          "where its segment began); segment 2 starts at 0.05 s\n",
+          "  problems: 1 clock reset\n"},
          ""},
         {{"stats", "%reset.csv", "--from", "0.05", "--to", "0.06"},
          0,
@@ -176,6 +176,13 @@ TEST_F(LogTool, StatusesAndMessages) {
          {},
          "--from @99000000 is a time stamp that none of the 2 segments of " + Path("reset.csv") +
              " shows: they run @100000000 to @100050000, @0 to @200000"},
+        {{"check", "%fold.csv"},
+         1,
+         {"  time: @0 to @90000, 0.12 s in 2 segments; usual step 1000 µs\n",
+          "  time goes backwards at line 63, 0.06 s: @60000 to @31000, by 0.029 s; segment 2 "
+          "starts at 0.061 s\n",
+          "  problems: 1 step backwards\n"},
+         ""},
         // Time goes back and on: one place for each time, in file order.
         {{"stats", "%fold.csv", "--from", "0.059", "--to", "0.06"},
          0,
