@@ -68,14 +68,15 @@ class LogTool : public ::testing::Test {
         Problems += "10000";
         WriteFile(Path("problems.csv"), Problems);
 
-        // The device clock restarts after 50 rows; in the other, time goes back 29 ms and on.
+        // The device clock restarts after 50 rows; in the other, time runs to 59 ms, goes back
+        // to 30 ms and on to 90 ms.
         std::string Reset = CsvHeader('.');
         for (uint32_t I = 0; I < 250; ++I)
             AppendCsvRow(Reset, I < 50 ? 100000000 + I * 1000 : (I - 50) * 1000, 1, 2, '.');
         WriteFile(Path("reset.csv"), Reset);
         std::string Fold = CsvHeader('.');
         for (uint32_t I = 0; I < 121; ++I)
-            AppendCsvRow(Fold, I <= 60 ? I * 1000 : (I - 30) * 1000, I <= 60 ? 1 : 2, 0, '.');
+            AppendCsvRow(Fold, I < 60 ? I * 1000 : (I - 30) * 1000, I < 60 ? 1 : 2, 0, '.');
         WriteFile(Path("fold.csv"), Fold);
 
         std::string Infinite = CsvHeader('.');
@@ -179,8 +180,8 @@ TEST_F(LogTool, StatusesAndMessages) {
         {{"check", "%fold.csv"},
          1,
          {"  time: @0 to @90000, 0.12 s in 2 segments; usual step 1000 µs\n",
-          "  time goes backwards at line 63, 0.06 s: @60000 to @31000, by 0.029 s; segment 2 "
-          "starts at 0.061 s\n",
+          "  time goes backwards at line 62, 0.059 s: @59000 to @30000, by 0.029 s; segment 2 "
+          "starts at 0.06 s\n",
           "  problems: 1 step backwards\n"},
          ""},
         // Time goes back and on: one place for each time, in file order.
