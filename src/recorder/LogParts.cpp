@@ -107,9 +107,9 @@ std::unique_ptr<TLogStream> TLogParts::OpenNumbered() {
                 const std::string Passed = NumberedPartName(Given, First);
                 const bool Several = FNextNumber - First > 2;
                 FSay("Passed over " + Passed +
-                     (Several ? " to " + NumberedPartName(Given, FNextNumber - 2) +
-                                    ", files that are"
-                              : ", a file that is") +
+                     (Several
+                          ? " to " + NumberedPartName(Given, FNextNumber - 2) + ", files that are"
+                          : ", a file that is") +
                      " not this recording's: part " + std::to_string(FCount + 1) + " is " + Name +
                      ".");
             }

@@ -20,7 +20,7 @@
 
 struct TLogPartsSettings {
     std::optional<std::string> Output; // -o; none: time-stamped names
-    uint32_t Keep = 0; // parts kept, the current one included; 0 all
+    uint32_t Keep = 0;                 // parts kept, the current one included; 0 all
     std::optional<std::string> OnClose;
 };
 

@@ -147,8 +147,9 @@ TEST(PartNumberOf, ReadsBackOnlyWhatNumberedPartNameWrites) {
         const std::string Name = NumberedPartName(Given, Number);
         EXPECT_EQ(PartNumberOf(Given, Name.substr(Name.find_last_of('/') + 1)), Number) << Name;
     }
-    for (const char* Other : {"run.csv", "run_001.csv", "run_00001.csv", "run_0001.csv.gz",
-                              "run_+001.csv", "run_0x01.csv", "xrun_0001.csv", "run_99999999999.csv"})
+    for (const char* Other :
+         {"run.csv", "run_001.csv", "run_00001.csv", "run_0001.csv.gz", "run_+001.csv",
+          "run_0x01.csv", "xrun_0001.csv", "run_99999999999.csv"})
         EXPECT_EQ(PartNumberOf("run.csv", Other), std::nullopt) << Other;
 }
 
@@ -366,12 +367,11 @@ TEST_P(EarlierParts, AreLeftAloneAndTheNumberingCarriesOn) {
                         "run_0004.csv.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EarlierParts,
-    ::testing::Values(TEarlierPartsCase{"Plain", {}, 0},
-                      TEarlierPartsCase{"Forced", {"--force"}, 0},
-                      TEarlierPartsCase{"Kept", {"--keep", "2"}, 2}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierParts,
+                         ::testing::Values(TEarlierPartsCase{"Plain", {}, 0},
+                                           TEarlierPartsCase{"Forced", {"--force"}, 0},
+                                           TEarlierPartsCase{"Kept", {"--keep", "2"}, 2}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The same command twice, as a service restarted after a failure runs it: the second recording's
 // parts follow the first's, which keeps every row.

@@ -509,9 +509,9 @@ TEST_F(RecorderProcess, CtrlCLeavesTheOnCloseCommandRunning) {
 // not only once a stop finds the call hung.
 TEST_F(RecorderProcess, AReadThatDoesNotReturnIsToldAfterASecond) {
     const fs::path Calls = FDir / "calls.log";
-    TRecorder Recorder(FDir, {"--library", LOGGING_LIBRARY_PATH, "-o", "run.csv", "-q"}, -1,
-                       {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string(),
-                        "QUESTROVIA_TEST_HANG=ADC_ReadData:500"});
+    TRecorder Recorder(
+        FDir, {"--library", LOGGING_LIBRARY_PATH, "-o", "run.csv", "-q"}, -1,
+        {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string(), "QUESTROVIA_TEST_HANG=ADC_ReadData:500"});
     ASSERT_TRUE(Recorder.WaitForLine("Started.")) << Recorder.Messages();
     while (ReadCallLog(Calls).Hung.empty())
         std::this_thread::sleep_for(10ms);

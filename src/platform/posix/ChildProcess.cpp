@@ -68,9 +68,8 @@ int TChildProcess::Start(const std::string& Program,
         // A group of its own, led by the child: the terminal's SIGINT for this program's group
         // does not reach it.
         posix_spawnattr_setpgroup(&Setup.Attributes, 0);
-        posix_spawnattr_setflags(&Setup.Attributes,
-                                 POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                     POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setflags(&Setup.Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                        POSIX_SPAWN_SETPGROUP);
 
         pid_t Pid = -1;
         if (const int Code = posix_spawnp(&Pid, Program.c_str(), &Setup.Actions, &Setup.Attributes,
