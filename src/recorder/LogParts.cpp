@@ -137,11 +137,11 @@ std::unique_ptr<TLogStream> TLogParts::OpenNext() {
     return nullptr;
 }
 
-void TLogParts::Finished(const TFinishedPart& Part, const std::string& Next) {
+void TLogParts::Finished(const TFinishedPart& Part) {
     std::string Line = "Closed " + Part.FileName + " (" + Rows(Part.Rows) + ")";
     // Parts end in the order they began: the one after this is the next by number.
-    if (!Next.empty())
-        Line += "; writing part " + std::to_string(FFinishedCount + 2) + ", " + Next;
+    if (!Part.Next.empty())
+        Line += "; writing part " + std::to_string(FFinishedCount + 2) + ", " + Part.Next;
     FSay(Line + ".");
     FFinished.push_back(Part.FileName);
     ++FFinishedCount;

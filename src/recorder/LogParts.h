@@ -48,9 +48,9 @@ class TLogParts {
     // The next part's file; null when it cannot be created, after saying so (the rows then go on
     // into the current part).
     std::unique_ptr<TLogStream> OpenNext();
-    // A part is complete and closed: says so, naming Next, the part that follows it (empty for
-    // the last); starts the --on-close command; removes what --keep no longer keeps.
-    void Finished(const TFinishedPart& Part, const std::string& Next);
+    // A part is complete and closed: says so, naming the part that follows it; starts the
+    // --on-close command; removes what --keep no longer keeps.
+    void Finished(const TFinishedPart& Part);
     // Tells of the --on-close commands that have ended and failed, and removes the parts that
     // waited for their command to end.
     void Poll();

@@ -123,7 +123,7 @@ class TRecording {
     void PublishStatus();
     std::string ServiceStatus() const;
     // Reports the parts finished since the last look.
-    void TellFinishedParts(const std::string& Current);
+    void TellFinishedParts();
     void FinishParts();
     void WaitForCommands();
     void FinishPublishing();
@@ -422,7 +422,7 @@ void TRecording::FollowTheClock() {
 void TRecording::Housekeeping(TClock::time_point Now) {
     FLastHousekeeping = Now;
     if (FParts) {
-        TellFinishedParts(FAcquisition.LogFileName());
+        TellFinishedParts();
         FParts->Poll();
     }
     if (FPublisher) {
@@ -467,11 +467,9 @@ bool TRecording::TellFreeSpace(const TFreeSpaceWatch::TCheck& Space, const std::
     return false;
 }
 
-void TRecording::TellFinishedParts(const std::string& Current) {
-    const std::vector<TFinishedPart> Parts = FAcquisition.TakeFinishedParts();
-    // Several may have ended since the last look: each is followed by the next of them.
-    for (size_t I = 0; I < Parts.size(); ++I)
-        FParts->Finished(Parts[I], I + 1 < Parts.size() ? Parts[I + 1].FileName : Current);
+void TRecording::TellFinishedParts() {
+    for (const TFinishedPart& Part : FAcquisition.TakeFinishedParts())
+        FParts->Finished(Part);
 }
 
 void TRecording::ShowProgress(TClock::time_point Now) {
@@ -544,12 +542,12 @@ void TRecording::FinishParts() {
     if (!FParts)
         return;
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
-    TellFinishedParts(Outcome.FileName);
+    TellFinishedParts();
     if (Outcome.FileName.empty())
         return;
     // The last part holds the rows given to it less those the file lacks.
     const uint64_t Given = FOptions.Split() ? FAcquisition.PartRows() : FAcquisition.RowsProduced();
-    FParts->Finished({Outcome.FileName, Given - std::min(Given, Outcome.RowsLost)}, {});
+    FParts->Finished({Outcome.FileName, Given - std::min(Given, Outcome.RowsLost)});
 }
 
 void TRecording::FinishPublishing() {
