@@ -128,6 +128,15 @@ TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath) {
     return TDeviceLibrary(Opened.Problem + "; " + FallbackNote);
 }
 
+TDeviceLibrary LoadFoundDeviceLibrary(const std::string& NameOrPath) {
+    TOpened Opened = Open(NameOrPath, HasFolder(NameOrPath) ? NameOrPath : std::string());
+    if (Opened.Library.IsOpen())
+        return TDeviceLibrary(std::move(Opened.Library), Opened.Table, std::move(Opened.Shown));
+    if (Opened.NotFound)
+        return TDeviceLibrary();
+    throw Exception(Opened.Problem);
+}
+
 TDeviceLibrary LoadDeviceLibraryAt(const std::string& Path) {
     // A bare name would send the system searching; the user named a file in this folder.
     const std::string File = HasFolder(Path) ? Path : "./" + Path;

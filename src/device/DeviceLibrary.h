@@ -30,6 +30,7 @@ class TDeviceLibrary {
   private:
     friend TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath);
     friend TDeviceLibrary LoadDeviceLibraryAt(const std::string& Path);
+    friend TDeviceLibrary LoadFoundDeviceLibrary(const std::string& NameOrPath);
     TDeviceLibrary(TDynamicLibrary Handle, const TVordaxLibrary& Table, std::string Source);
     void ServeSimulator() noexcept;
 
@@ -48,6 +49,12 @@ std::string DefaultDeviceLibraryName();
 // unloadable or incomplete library: the simulated device serves then, silently when no library
 // was found, with Problem set otherwise.
 TDeviceLibrary LoadDeviceLibrary(const std::string& NameOrPath = DefaultDeviceLibraryName());
+
+// Loads the device library by bare name or by path as LoadDeviceLibrary does, for a program that
+// must not record the simulated device in place of a real one: when none is found the simulated
+// device serves, silently, but one that is found and cannot be loaded or lacks a function raises
+// Exception naming it and the problem ("The device library X lacks the function Y", no period).
+TDeviceLibrary LoadFoundDeviceLibrary(const std::string& NameOrPath = DefaultDeviceLibraryName());
 
 // Loads the library in the file Path and nothing else (a name without a folder is taken in the
 // current one, not searched for); messages name it as given. One that is missing, cannot be loaded

@@ -4,6 +4,9 @@
 // no expansion, no quoting to get wrong (posix_spawn on POSIX; CreateProcessW on Windows, with
 // the command line built so that the child's runtime splits it back into the same arguments).
 // The child's standard input is the null device; its output and error are the program's own.
+// It runs in a process group of its own (CREATE_NEW_PROCESS_GROUP on Windows), so that a Ctrl+C
+// at the terminal, which goes to the whole foreground group, stops this program and leaves the
+// child to finish its work.
 
 #include <string>
 #include <vector>

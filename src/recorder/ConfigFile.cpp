@@ -28,8 +28,15 @@ std::vector<TConfigLine> ConfigLines(const std::string& Text) {
         if (End == std::string::npos)
             End = Text.size();
         ++Number;
-        const std::string Line = Trimmed(Text.substr(Start, End - Start));
+        std::string Line = Trimmed(Text.substr(Start, End - Start));
         Start = End + 1;
+        // A comment after an option: "output run.csv  # the rig's log". A "#" inside a word
+        // ("run#2.csv") is part of the value.
+        for (size_t At = 1; At < Line.size(); ++At)
+            if (Line[At] == '#' && IsSpace(Line[At - 1])) {
+                Line = Trimmed(Line.substr(0, At));
+                break;
+            }
         if (Line.empty() || Line[0] == '#')
             continue;
         const size_t NameStart = Line.starts_with("--") ? 2 : 0;

@@ -2,7 +2,8 @@
 
 // The recorder's configuration file, as a service reads it: its long options, one a line, without
 // or with the leading "--", the value after a space or "=" (the rest of the line, spaces inside
-// kept: "output /srv/rig 1/run.csv"). Blank lines and lines starting with "#" are left out.
+// kept: "output /srv/rig 1/run.csv"). Blank lines and lines starting with "#" are left out, and a
+// "#" after a space or a tab starts a comment to the end of the line.
 
 #include <optional>
 #include <string>

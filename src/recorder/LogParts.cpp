@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 #include "FileRemoval.h"
+#include "FolderNames.h"
+#include "FreeSpaceWatch.h"
 #include "LogNaming.h"
 #include "RecorderText.h"
 #include "SystemError.h"
@@ -10,16 +12,53 @@
 #include <cerrno>
 #include <cstdio>
 
-std::string NumberedPartName(const std::string& Given, uint32_t Number) {
+namespace {
+
+// Where the number goes in Given: the length of what comes before it.
+size_t NumberAt(const std::string& Given) {
     const size_t Folder = Given.find_last_of("/\\");
     const size_t Base = Folder == std::string::npos ? 0 : Folder + 1;
-    size_t Dot = Given.rfind('.');
+    const size_t Dot = Given.rfind('.');
     // A dot that starts the base name ("/logs/.csv") makes a hidden file, not an extension.
-    if (Dot == std::string::npos || Dot <= Base)
-        Dot = Given.size();
+    return Dot == std::string::npos || Dot <= Base ? Given.size() : Dot;
+}
+
+// How many names a new part passes over before giving up: a folder that claims every name
+// exists is not searched for ever.
+constexpr uint32_t MaxPassedOver = 1000;
+
+} // namespace
+
+std::string NumberedPartName(const std::string& Given, uint32_t Number) {
+    const size_t At = NumberAt(Given);
     char Digits[16];
     std::snprintf(Digits, sizeof Digits, "_%04u", Number);
-    return Given.substr(0, Dot) + Digits + Given.substr(Dot);
+    return Given.substr(0, At) + Digits + Given.substr(At);
+}
+
+std::optional<uint32_t> PartNumberOf(const std::string& Given, const std::string& BaseName) {
+    const size_t Folder = Given.find_last_of("/\\");
+    const size_t Base = Folder == std::string::npos ? 0 : Folder + 1;
+    const size_t At = NumberAt(Given);
+    const std::string Before = Given.substr(Base, At - Base) + "_";
+    const std::string After = Given.substr(At);
+    if (BaseName.size() < Before.size() + 4 + After.size() || !BaseName.starts_with(Before) ||
+        !BaseName.ends_with(After))
+        return std::nullopt;
+    const std::string Digits =
+        BaseName.substr(Before.size(), BaseName.size() - Before.size() - After.size());
+    // Four digits with leading zeros, or more without: as "%04u" writes them.
+    if (Digits.size() > 10 || (Digits.size() > 4 && Digits[0] == '0'))
+        return std::nullopt;
+    uint64_t Number = 0;
+    for (const char C : Digits) {
+        if (C < '0' || C > '9')
+            return std::nullopt;
+        Number = Number * 10 + uint64_t(C - '0');
+    }
+    if (Number > 0xFFFFFFFFu)
+        return std::nullopt;
+    return static_cast<uint32_t>(Number);
 }
 
 TLogParts::TLogParts(TLogPartsSettings Settings, std::function<std::tm()> LocalNow, TSay Say,
@@ -28,15 +67,59 @@ TLogParts::TLogParts(TLogPartsSettings Settings, std::function<std::tm()> LocalN
       FError(std::move(Error)) {}
 
 std::unique_ptr<TLogStream> TLogParts::Open() {
-    std::unique_ptr<TLogStream> Stream;
-    if (FSettings.Output)
-        // Without --force each part must be new, as the one file of an unsplit log must be.
-        Stream = std::make_unique<TLogStream>(NumberedPartName(*FSettings.Output, FCount + 1),
-                                              FSettings.Force ? 0x3042 : 0x1042);
-    else
-        Stream = CreateTimestampedLog(FLocalNow());
+    std::unique_ptr<TLogStream> Stream =
+        FSettings.Output ? OpenNumbered() : CreateTimestampedLog(FLocalNow());
     ++FCount;
     return Stream;
+}
+
+uint32_t TLogParts::FirstFreeNumber() const {
+    std::vector<std::string> Names;
+    // A folder that cannot be listed cannot be written either: the creation says why.
+    if (FolderNames(FolderOf(*FSettings.Output), Names) != 0)
+        return 1;
+    uint32_t Highest = 0;
+    for (const std::string& Name : Names)
+        if (const std::optional<uint32_t> Number = PartNumberOf(*FSettings.Output, Name))
+            Highest = std::max(Highest, *Number);
+    return Highest == 0xFFFFFFFFu ? Highest : Highest + 1;
+}
+
+std::unique_ptr<TLogStream> TLogParts::OpenNumbered() {
+    const std::string& Given = *FSettings.Output;
+    if (FNextNumber == 0) {
+        // Parts of an earlier recording under this name stay as they are, whatever --force says:
+        // this one carries on after them.
+        FNextNumber = FirstFreeNumber();
+        if (FNextNumber > 1)
+            FSay(NumberedPartName(Given, FNextNumber - 1) +
+                 " is there already: this recording's parts start at " +
+                 NumberedPartName(Given, FNextNumber) + ".");
+    }
+    const uint32_t First = FNextNumber;
+    for (;;) {
+        const std::string Name = NumberedPartName(Given, FNextNumber);
+        try {
+            // Created in one step that fails if the name exists, so nothing is ever replaced.
+            auto Stream = std::make_unique<TLogStream>(Name, 0x1042);
+            ++FNextNumber;
+            if (Name != NumberedPartName(Given, First)) {
+                const std::string Passed = NumberedPartName(Given, First);
+                const bool Several = FNextNumber - First > 2;
+                FSay("Passed over " + Passed +
+                     (Several
+                          ? " to " + NumberedPartName(Given, FNextNumber - 2) + ", files that are"
+                          : ", a file that is") +
+                     " not this recording's: part " + std::to_string(FCount + 1) + " is " + Name +
+                     ".");
+            }
+            return Stream;
+        } catch (const EFCreateError& Failure) {
+            if (Failure.SystemError() != EEXIST || FNextNumber - First + 1 >= MaxPassedOver)
+                throw;
+            ++FNextNumber;
+        }
+    }
 }
 
 std::unique_ptr<TLogStream> TLogParts::OpenFirst() {
@@ -54,10 +137,11 @@ std::unique_ptr<TLogStream> TLogParts::OpenNext() {
     return nullptr;
 }
 
-void TLogParts::Finished(const TFinishedPart& Part, const std::string& Current) {
+void TLogParts::Finished(const TFinishedPart& Part) {
     std::string Line = "Closed " + Part.FileName + " (" + Rows(Part.Rows) + ")";
-    if (!Current.empty())
-        Line += "; writing part " + std::to_string(FCount) + ", " + Current;
+    // Parts end in the order they began: the one after this is the next by number.
+    if (!Part.Next.empty())
+        Line += "; writing part " + std::to_string(FFinishedCount + 2) + ", " + Part.Next;
     FSay(Line + ".");
     FFinished.push_back(Part.FileName);
     ++FFinishedCount;

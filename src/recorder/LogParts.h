@@ -2,7 +2,9 @@
 
 // The parts of one recording's log as files: the name of each (NAME_0001.csv after -o NAME.csv,
 // or the time stamp of its first scan), what --keep removes (only parts of this recording) and
-// the --on-close command run for each finished part.
+// the --on-close command run for each finished part. A part never replaces a file: numbered parts
+// go on after the highest number already in the folder (a recording restarted under the same -o
+// carries on from the last one), and a name taken meanwhile is passed over.
 
 #include "Acquisition.h"
 #include "ChildProcess.h"
@@ -18,14 +20,17 @@
 
 struct TLogPartsSettings {
     std::optional<std::string> Output; // -o; none: time-stamped names
-    bool Force = false;
-    uint32_t Keep = 0; // parts kept, the current one included; 0 all
+    uint32_t Keep = 0;                 // parts kept, the current one included; 0 all
     std::optional<std::string> OnClose;
 };
 
 // The numbered name of part Number after the name Given: "run.csv" gives "run_0001.csv", a name
 // without an extension gets the number at its end.
 std::string NumberedPartName(const std::string& Given, uint32_t Number);
+
+// The number of the part BaseName (a name without its folder) when it is a numbered part of the
+// name Given, as NumberedPartName makes them; nothing for any other name.
+std::optional<uint32_t> PartNumberOf(const std::string& Given, const std::string& BaseName);
 
 class TLogParts {
   public:
@@ -43,9 +48,9 @@ class TLogParts {
     // The next part's file; null when it cannot be created, after saying so (the rows then go on
     // into the current part).
     std::unique_ptr<TLogStream> OpenNext();
-    // A part is complete and closed: says so, naming Current, the part written now (empty at the
-    // end); starts the --on-close command; removes what --keep no longer keeps.
-    void Finished(const TFinishedPart& Part, const std::string& Current);
+    // A part is complete and closed: says so, naming the part that follows it; starts the
+    // --on-close command; removes what --keep no longer keeps.
+    void Finished(const TFinishedPart& Part);
     // Tells of the --on-close commands that have ended and failed, and removes the parts that
     // waited for their command to end.
     void Poll();
@@ -56,6 +61,9 @@ class TLogParts {
 
   private:
     std::unique_ptr<TLogStream> Open();
+    std::unique_ptr<TLogStream> OpenNumbered();
+    // The number after the highest of the numbered parts already in the output's folder.
+    uint32_t FirstFreeNumber() const;
     void StartCommand(const std::string& Part);
     void RemoveOldParts();
     bool CommandRunningFor(const std::string& Part) const;
@@ -70,6 +78,8 @@ class TLogParts {
     TSay FSay, FError;
     uint32_t FCount = 0;
     uint32_t FFinishedCount = 0;
+    // The number in the name of the next numbered part; 0 until the first is opened.
+    uint32_t FNextNumber = 0;
     // Finished parts of this recording still on the disk, oldest first.
     std::deque<std::string> FFinished;
     std::vector<TCommand> FCommands;

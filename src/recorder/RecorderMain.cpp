@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "Exceptions.h"
 #include "ProgramName.h"
+#include "SimulatedDevice.h"
 #include "Version.h"
 
 namespace {
@@ -43,7 +44,7 @@ int RecorderMain(const std::vector<std::string>& Arguments, const TRecorderConte
     try {
         const TVordaxLibrary* Library;
         try {
-            Library = &Context.Library(Options.Library);
+            Library = Options.Simulated ? &SimulatedLibrary() : &Context.Library(Options.Library);
         } catch (const Exception& Failure) {
             Say(Failure.Message());
             return Status(TExitStatus::NoDevice);

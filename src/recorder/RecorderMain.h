@@ -14,8 +14,9 @@
 struct TRecorderContext {
     TRecorderIO IO;
     // The device library: the one in the file Path for --library, raising Exception when it cannot
-    // serve; otherwise the one found as the window finds it. What it returns stays valid until
-    // RecorderMain returns.
+    // serve; otherwise the one found as the window finds it, raising Exception when one is found
+    // that cannot serve. What it returns stays valid until RecorderMain returns. Not asked for
+    // with --simulated.
     std::function<const TVordaxLibrary&(const std::optional<std::string>& Path)> Library;
 };
 

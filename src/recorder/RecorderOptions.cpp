@@ -41,9 +41,11 @@ std::optional<uint64_t> ParseCount(const std::string& Text, uint64_t Max) {
     return Value;
 }
 
-TSetter Flag(bool TRecorderOptions::*Field) {
-    return [Field](TRecorderOptions& Options, const std::string&, const std::string&) {
-        Options.*Field = true;
+// A flag, or with Value false its negation: what a configuration file set, the command line can
+// take back.
+TSetter Flag(bool TRecorderOptions::*Field, bool Value = true) {
+    return [Field, Value](TRecorderOptions& Options, const std::string&, const std::string&) {
+        Options.*Field = Value;
         return std::string();
     };
 }
@@ -139,7 +141,9 @@ const std::vector<TOptionSpec>& Specs() {
              return std::string();
          }},
         {"force", 0, false, Flag(&TRecorderOptions::Force)},
+        {"no-force", 0, false, Flag(&TRecorderOptions::Force, false)},
         {"no-log", 0, false, Flag(&TRecorderOptions::NoLog)},
+        {"log", 0, false, Flag(&TRecorderOptions::NoLog, false)},
         {"duration", 't', true,
          [](TRecorderOptions& Options, const std::string& Value, const std::string& Typed) {
              std::string Problem;
@@ -165,6 +169,8 @@ const std::vector<TOptionSpec>& Specs() {
              Options.Library = Value;
              return std::string();
          }},
+        {"simulated", 0, false, Flag(&TRecorderOptions::Simulated)},
+        {"no-simulated", 0, false, Flag(&TRecorderOptions::Simulated, false)},
         {"quiet", 'q', false, Progress(TProgressMode::Never)},
         {"progress", 0, false, Progress(TProgressMode::Always)},
         {"split", 0, true, SetSplit},
@@ -229,6 +235,8 @@ const TOptionSpec* FindShort(char Name) {
 std::string CheckCombination(const TRecorderOptions& Options) {
     if (Options.NoLog && Options.Output)
         return "--no-log and --output exclude each other";
+    if (Options.Simulated && Options.Library)
+        return "--simulated and --library exclude each other";
     const bool Parts = Options.Split();
     const bool NoFile = Options.NoLog || Options.Output == "-";
     if (Parts && NoFile)
@@ -305,9 +313,20 @@ std::string ApplyArguments(TRecorderOptions& Options, const std::vector<std::str
     return Error;
 }
 
-// The options of the configuration file Path, then those of the command line over them.
+// Options that only make sense typed on a command line: another file, or an answer instead of a
+// recording, which would make a service exit at once with nothing recorded.
+bool CommandLineOnly(const std::string& Argument) {
+    for (const char* Name : {"--config", "--help", "--version", "--list"})
+        if (Argument == Name || Argument.starts_with(std::string(Name) + "="))
+            return true;
+    return false;
+}
+
+// The options of the configuration file Path, then those of the command line over them;
+// CommandLine holds the command line's options alone.
 std::string ApplyConfig(TRecorderOptions& Options, const std::string& Path,
-                        const std::vector<std::string>& Arguments) {
+                        const std::vector<std::string>& Arguments,
+                        const TRecorderOptions& CommandLine) {
     std::string Problem;
     const std::optional<std::vector<TConfigLine>> Lines = ReadConfigFile(Path, Problem);
     if (!Lines)
@@ -315,10 +334,16 @@ std::string ApplyConfig(TRecorderOptions& Options, const std::string& Path,
     TRecorderOptions FromFile;
     for (const TConfigLine& Line : *Lines) {
         const std::string Where = Path + ":" + std::to_string(Line.Number) + ": ";
-        if (Line.Argument == "--config" || Line.Argument.starts_with("--config="))
-            return Where + "--config is for the command line only";
+        if (CommandLineOnly(Line.Argument))
+            return Where + Line.Argument.substr(0, Line.Argument.find('=')) +
+                   " is for the command line only";
         if (std::string Error = ApplyArguments(FromFile, {Line.Argument}); !Error.empty())
             return Where + Error;
+    }
+    // Both kinds of split add up within one place; the command line's replace the file's.
+    if (CommandLine.Split()) {
+        FromFile.SplitEvery.reset();
+        FromFile.SplitSize = 0;
     }
     FromFile.Config = Path;
     Options = FromFile;
@@ -332,7 +357,7 @@ TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Argument
     TRecorderOptions& Options = Parsed.Options;
     Parsed.Error = ApplyArguments(Options, Arguments);
     if (Parsed.Error.empty() && Options.Config && !Options.Help && !Options.Version)
-        Parsed.Error = ApplyConfig(Options, *Options.Config, Arguments);
+        Parsed.Error = ApplyConfig(Options, *Options.Config, Arguments, TRecorderOptions(Options));
     if (Parsed.Error.empty() && !Options.Help && !Options.Version && !Options.List)
         Parsed.Error = CheckCombination(Options);
     return Parsed;
@@ -461,8 +486,10 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "  -o, --output FILE     write the log to FILE; - writes the CSV to standard output\n"
            "                          (default: Log YYYYMMDD_HHMMSS.csv in the current folder,\n"
            "                          with _2, _3, ... rather than replacing a file)\n"
-           "      --force           let --output replace an existing FILE\n"
-           "      --no-log          read and show the readings, write no file\n"
+           "      --force           let --output replace an existing FILE (never a part of\n"
+           "                          --split); --no-force takes it back\n"
+           "      --no-log          read and show the readings, write no file; --log takes\n"
+           "                          it back\n"
            "  -t, --duration D      stop once D has passed since the start: 90 or 90s, 15m, 2h,\n"
            "                          1d\n"
            "  -n, --scans N         stop after exactly N scans: the file holds N rows\n"
@@ -470,13 +497,18 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "                          looking for " +
            DefaultDeviceLibraryName() +
            "\n"
+           "      --simulated       record the built-in simulated device, whatever library\n"
+           "                          is installed; without it a library that is found but\n"
+           "                          cannot serve ends the program (status 4)\n"
            "      --split D|SIZE    write the log in parts, each a complete log with its own\n"
            "                          header: a new part at every multiple of D on the local\n"
            "                          clock (10m, 1h starts one on the hour, 1d at midnight)\n"
            "                          and before a part grows beyond SIZE (100M, 2G); give\n"
            "                          both for whichever comes first. -o NAME.csv writes\n"
-           "                          NAME_0001.csv, NAME_0002.csv, ...; time-stamped names\n"
-           "                          carry the moment of each part's first scan\n"
+           "                          NAME_0001.csv, NAME_0002.csv, ..., after the highest\n"
+           "                          number already there, never replacing a file;\n"
+           "                          time-stamped names carry the moment of each part's\n"
+           "                          first scan\n"
            "      --keep N          keep at most N parts of this recording, the current one\n"
            "                          included, removing its oldest finished ones\n"
            "      --on-close CMD    run the program CMD with each finished part's path as its\n"
@@ -486,9 +518,10 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "                          it, at least 100M; 0 never stops)\n"
            "      --sync S          sync the log onto the disk S seconds after a write, at\n"
            "                          most that often: a power cut loses no more than S\n"
-           "                          (default 1; 0 never)\n"
-           "      --config FILE     read long options from FILE, one a line (\"split 1h\");\n"
-           "                          the command line overrides them\n"
+           "                          (default 1; 0 never; below 0.001 after every write)\n"
+           "      --config FILE     read long options from FILE, one a line (\"split 1h\"),\n"
+           "                          a # after a space starting a comment; the command\n"
+           "                          line overrides them, its --split replaces the file's\n"
            "      --publish URL     publish the rows live to an MQTT broker as well:\n"
            "                          mqtt://HOST[:PORT]/TOPIC or mqtts://...; rows to\n"
            "                          TOPIC/rows, the state to TOPIC/status\n"
@@ -519,7 +552,8 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "  2  bad usage: an unknown option, a bad range, duration, count or device index\n"
            "  3  the log file could not be created or written, or a second signal\n"
            "     dropped rows still queued for it\n"
-           "  4  no supported device, or the library given with --library cannot serve\n"
+           "  4  no supported device, or a device library that was found or given with\n"
+           "     --library cannot serve\n"
            "  5  the recording lacks scans: reads failed or scans were skipped, or it\n"
            "     stopped for free space (--min-free)\n"
            "  6  a device library call did not return after the recording was to stop\n"

@@ -25,6 +25,8 @@ struct TRecorderOptions {
     std::optional<std::chrono::nanoseconds> Duration;
     uint64_t Scans = 0; // 0: no limit
     std::optional<std::string> Library;
+    // The built-in simulated device records, whatever device library is installed.
+    bool Simulated = false;
     TProgressMode Progress = TProgressMode::Auto;
 
     // A log in parts: a new one at each multiple of SplitEvery on the local clock, and before a
@@ -59,7 +61,9 @@ struct TParsedArguments {
 // Reads the arguments that follow the program's name. Long options take their value as the next
 // argument or after "="; short ones as the next argument or joined ("-n2500"), and flags may be
 // grouped ("-ql"). "--" ends the options. A later option overrides an earlier one of its kind.
-// With --config FILE the file's options come first, so that the command line overrides them.
+// With --config FILE the file's options come first, so that the command line overrides them: a
+// flag of the file is undone by its negation (--no-force, --log, --no-simulated), and a --split
+// on the command line replaces every --split of the file.
 TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Arguments);
 
 // "4096", "512K", "100M", "2G", "1T" (powers of 1024, with a fraction after a point if wanted:

@@ -2,6 +2,7 @@
 
 #include "Acquisition.h"
 #include "Console.h"
+#include "CsvFormat.h"
 #include "DeviceDiscovery.h"
 #include "FreeSpaceWatch.h"
 #include "HangWatch.h"
@@ -20,6 +21,7 @@
 #include "Wait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -51,11 +53,17 @@ constexpr auto PublishFinishLimit = 5s;
 
 const char* const StandardOutputName = "standard output";
 
-// "90.0 MiB free for run.csv, below --min-free 100.0 MiB"
+// "90.0 MiB free for run.csv, below --min-free 100.0 MiB"; two sizes that would read the same
+// get their bytes as well: "19.5 MiB (20446207 bytes) free ..., below --min-free 19.5 MiB
+// (20446208 bytes)".
 std::string FreeSpaceText(const TFreeSpaceWatch::TCheck& Space, const std::string& Where) {
-    return SizeText(Space.Free, '.') + " free on the file system of " + Where +
-           (Space.Free < Space.Limit ? ", below" : ", less than twice") + " --min-free " +
-           SizeText(Space.Limit, '.');
+    std::string Free = SizeText(Space.Free, '.'), Limit = SizeText(Space.Limit, '.');
+    if (Free == Limit && Space.Free != Space.Limit && Space.Limit >= 1024) {
+        Free += " (" + std::to_string(Space.Free) + " bytes)";
+        Limit += " (" + std::to_string(Space.Limit) + " bytes)";
+    }
+    return Free + " free on the file system of " + Where +
+           (Space.Free < Space.Limit ? ", below" : ", less than twice") + " --min-free " + Limit;
 }
 
 // How long a program whose library call hangs gives its log to close before it gives up on it.
@@ -115,7 +123,7 @@ class TRecording {
     void PublishStatus();
     std::string ServiceStatus() const;
     // Reports the parts finished since the last look.
-    void TellFinishedParts(const std::string& Current);
+    void TellFinishedParts();
     void FinishParts();
     void WaitForCommands();
     void FinishPublishing();
@@ -125,6 +133,9 @@ class TRecording {
     bool StopRequestArrived();
     // A library call does not return after the stop was asked for: save the log and end.
     [[noreturn]] void Rescue(const TLibraryCalls::TInside& Hung);
+    // A library call has not returned for a second, with no stop asked for: said at once, on the
+    // watch's thread, with the reading loop held.
+    void TellStall(const TLibraryCalls::TInside& Stalled);
 
     const TRecorderOptions& FOptions;
     const TRecorderIO& FIO;
@@ -158,6 +169,8 @@ class TRecording {
     std::optional<TClock::time_point> FDeadline;
     // An error of the periodic read that it could not handle itself came up.
     bool FReadFailed = false;
+    // A read was told as not returning; the reading loop says when data comes again.
+    std::atomic<bool> FStallTold{false};
     TClock::time_point FLastProgress;
     // Scans taken by the moment of each of the last redraws, for the rate.
     std::deque<std::pair<TClock::time_point, uint64_t>> FSamples;
@@ -180,13 +193,16 @@ TExitStatus TRecording::Run() {
     const bool FileLog = !FOptions.NoLog && FOptions.Output != "-";
     if (FileLog && (FOptions.Split() || FOptions.OnClose))
         FParts.emplace(
-            TLogPartsSettings{FOptions.Output, FOptions.Force, FOptions.Split() ? FOptions.Keep : 0,
+            TLogPartsSettings{FOptions.Output, FOptions.Split() ? FOptions.Keep : 0,
                               FOptions.OnClose},
             [this] { return LocalNow(); }, [this](const std::string& Text) { FConsole.Line(Text); },
             [this](const std::string& Text) { Error(Text); });
     if (FOptions.Publish && !StartPublishing())
         return TExitStatus::Usage;
 
+    // A read that never returns is told after as long as failing reads are.
+    FWatch.TellStalls(TAcquisition::SilenceLimit,
+                      [this](const TLibraryCalls::TInside& Stalled) { TellStall(Stalled); });
     const std::optional<uint32_t> Device = ChooseDevice();
     if (!Device)
         return TExitStatus::NoDevice;
@@ -203,7 +219,8 @@ TExitStatus TRecording::Run() {
         Started = FAcquisition.Start(StartOptions(*Device), OpenLog());
     } catch (const EStreamError& Failure) {
         std::string Text = Describe(Failure);
-        if (Failure.SystemError() == EEXIST)
+        // A part never replaces a file, --force or not.
+        if (Failure.SystemError() == EEXIST && !FOptions.Split())
             Text += "; --force replaces it";
         Error(Text);
         return TExitStatus::LogFailed;
@@ -314,7 +331,9 @@ TStartOptions TRecording::StartOptions(uint32_t Device) {
         Options.OnRows = [this](const std::string& Rows, uint64_t Count) {
             FPublisher->Add(Rows, Count);
         };
-    Options.SyncInterval = std::chrono::duration_cast<std::chrono::milliseconds>(FOptions.Sync);
+    // Rounded up: an interval below the writer's millisecond is a sync after every write, never
+    // the 0 that means no syncing at all.
+    Options.SyncInterval = std::chrono::ceil<std::chrono::milliseconds>(FOptions.Sync);
     return Options;
 }
 
@@ -361,8 +380,16 @@ void TRecording::ReadUntilTheEnd() {
 bool TRecording::Tick(TClock::time_point Now) {
     if (FSchedule)
         FollowTheClock();
+    const bool WasSilent = FAcquisition.Silent();
     const TTickResult Result = FAcquisition.Tick(FDecimalSeparator);
     Lines(Result.Lines);
+    // After a read that did not return for a while; one after failed reads the acquisition tells.
+    if (FStallTold.exchange(false) && Result.Read && !WasSilent) {
+        uint32_t First = FAcquisition.LastReading.Timestamp;
+        if (!Result.Scans.empty())
+            TryTicksToMicroseconds(Result.Scans.front().Ticks, First);
+        FConsole.Line(DataAgainLine(First));
+    }
     if (Result.Error) {
         Error(Result.Error->Message);
         FReadFailed = true;
@@ -395,7 +422,7 @@ void TRecording::FollowTheClock() {
 void TRecording::Housekeeping(TClock::time_point Now) {
     FLastHousekeeping = Now;
     if (FParts) {
-        TellFinishedParts(FAcquisition.LogFileName());
+        TellFinishedParts();
         FParts->Poll();
     }
     if (FPublisher) {
@@ -440,9 +467,9 @@ bool TRecording::TellFreeSpace(const TFreeSpaceWatch::TCheck& Space, const std::
     return false;
 }
 
-void TRecording::TellFinishedParts(const std::string& Current) {
+void TRecording::TellFinishedParts() {
     for (const TFinishedPart& Part : FAcquisition.TakeFinishedParts())
-        FParts->Finished(Part, Current);
+        FParts->Finished(Part);
 }
 
 void TRecording::ShowProgress(TClock::time_point Now) {
@@ -483,8 +510,16 @@ TExitStatus TRecording::StopAndClose() {
     Lines(EndLines(Stopped));
     WaitForTheLog();
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
-    Lines(ClosedLines(Outcome, FAcquisition.LastReading.Timestamp));
+    // The "Logged" line says the log is closed: every part is told of before it. A run in which
+    // no scan arrived logged nothing, whatever the latest reading holds.
+    std::vector<std::string> Closed = ClosedLines(
+        Outcome, FAcquisition.RowsProduced() > 0 ? std::optional(FAcquisition.LastReading.Timestamp)
+                                                 : std::nullopt);
+    const std::string Logged = Closed.back();
+    Closed.pop_back();
+    Lines(Closed);
     FinishParts();
+    FConsole.Line(Logged);
     if (!Outcome.FileName.empty()) {
         if (FParts && FOptions.Split() && FParts->Count() > 1)
             FConsole.Line(Rows(FAcquisition.RowsWritten()) + " written to " +
@@ -507,12 +542,12 @@ void TRecording::FinishParts() {
     if (!FParts)
         return;
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
-    TellFinishedParts(Outcome.FileName);
+    TellFinishedParts();
     if (Outcome.FileName.empty())
         return;
     // The last part holds the rows given to it less those the file lacks.
     const uint64_t Given = FOptions.Split() ? FAcquisition.PartRows() : FAcquisition.RowsProduced();
-    FParts->Finished({Outcome.FileName, Given - std::min(Given, Outcome.RowsLost)}, {});
+    FParts->Finished({Outcome.FileName, Given - std::min(Given, Outcome.RowsLost)});
 }
 
 void TRecording::FinishPublishing() {
@@ -588,6 +623,18 @@ void TRecording::Rescue(const TLibraryCalls::TInside& Hung) {
                        Logged ? std::optional(FAcquisition.LogOutcome()) : std::nullopt,
                        FAcquisition.RowsWritten()));
     std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
+}
+
+void TRecording::TellStall(const TLibraryCalls::TInside& Stalled) {
+    if (std::string_view(Stalled.Function) == "ADC_ReadData" && FAcquisition.Running()) {
+        FConsole.Line(StalledReadLine(FAcquisition.RowsProduced() > 0
+                                          ? std::optional(FAcquisition.LastReading.Timestamp)
+                                          : std::nullopt));
+        FStallTold = true;
+        return;
+    }
+    Error("the device library's " + std::string(Stalled.Function) +
+          " has not returned for a second; waiting for it");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "DecimalSeparator.h"
 #include "DeviceLibrary.h"
+#include "Exceptions.h"
 #include "RecorderMain.h"
 #include "WriteSignals.h"
 
@@ -24,10 +25,16 @@ int main(int argc, char* argv[]) {
         if (Path) {
             Loaded.emplace(LoadDeviceLibraryAt(*Path));
         } else {
-            Loaded.emplace(LoadDeviceLibrary());
-            // Found but unusable: said, and the simulated device serves, as in the window.
-            if (!Loaded->Problem().empty())
-                WriteAll(StandardError, Loaded->Problem() + "\n");
+            // Found but unusable: unlike the window, whose user sees the simulated device in its
+            // list, a recorder left alone must not record simulated rows as if they were the
+            // device's. It records the simulator only when asked to (--simulated).
+            try {
+                Loaded.emplace(LoadFoundDeviceLibrary());
+            } catch (const Exception& Failure) {
+                throw Exception(Failure.Message() +
+                                "; not recording (--simulated records the built-in simulated "
+                                "device instead)");
+            }
         }
         return Loaded->Table();
     };

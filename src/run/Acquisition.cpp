@@ -283,7 +283,7 @@ bool TAcquisition::SwitchPart(char DecimalSeparator) {
     }
     QueuePending();
     TQueuedText Change;
-    Change.Closes = TFinishedPart{FLogFileName, FPartRows};
+    Change.Closes = TFinishedPart{FLogFileName, FPartRows, Next->FileName()};
     FLogFileName = Next->FileName();
     LogThread->AddNextFile(std::move(Next));
     FUnwritten.push_back(std::move(Change));

@@ -67,6 +67,8 @@ struct TStartOptions {
 struct TFinishedPart {
     std::string FileName;
     uint64_t Rows = 0;
+    // The file of the part after it; empty for the last.
+    std::string Next = {};
 };
 
 enum class TStartFailure { None, SetConfig, RingStart };

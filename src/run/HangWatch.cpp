@@ -7,6 +7,9 @@ namespace {
 // How often a stopping program's library calls are looked at: a hung call is caught this much
 // after the limit at the latest.
 constexpr std::chrono::milliseconds LookEvery{100};
+// How often they are looked at for a stall while no stop is due: a stall is told this much after
+// its time at the latest, at a few wake-ups a second.
+constexpr std::chrono::milliseconds LookForStallsEvery{250};
 
 } // namespace
 
@@ -48,6 +51,15 @@ void THangWatch::WatchRequests(TWaitHandle Requests) noexcept {
     FWake.Set();
 }
 
+void THangWatch::TellStalls(std::chrono::milliseconds After, TStallNotice Notice) {
+    {
+        std::lock_guard Lock(FMutex);
+        FStallAfter = After;
+        FStallNotice = std::move(Notice);
+    }
+    FWake.Set();
+}
+
 bool THangWatch::Due(TClock::time_point Now) const {
     return FRequested || (FDeadline && Now >= *FDeadline);
 }
@@ -69,6 +81,10 @@ void THangWatch::Run() noexcept {
                     // requests' handle stays ready until the program's thread takes them, so it
                     // is only waited on before a stop is due.
                     Until = FDeadline;
+                    if (FStallAfter) {
+                        const TClock::time_point Look = TClock::now() + LookForStallsEvery;
+                        Until = Until ? std::min(*Until, Look) : Look;
+                    }
                     if (FRequests)
                         Handles.push_back(*FRequests);
                 }
@@ -81,18 +97,36 @@ void THangWatch::Run() noexcept {
                 FRequested = true;
             }
             bool Watching;
+            std::optional<std::chrono::milliseconds> StallAfter;
             {
                 std::lock_guard Lock(FMutex);
                 if (FQuit)
                     return;
                 Watching = Due(TClock::now());
+                StallAfter = FStallAfter;
             }
             if (Watching && RescueIfHung())
                 return;
+            if (!Watching && StallAfter)
+                TellStall(*StallAfter);
         }
     } catch (...) {
         // Without its waits the watch cannot watch; the program goes on as it would without it.
     }
+}
+
+void THangWatch::TellStall(std::chrono::milliseconds After) {
+    const std::optional<TLibraryCalls::TInside> Inside = FCalls.Inside();
+    if (!Inside || TClock::now() - Inside->Since < After || FStallTold == Inside->Since)
+        return;
+    std::unique_lock Held = FCalls.Hold();
+    // The same call still, under the hold: the program's thread cannot come back meanwhile.
+    const std::optional<TLibraryCalls::TInside> Stalled = FCalls.Inside(Held);
+    if (!Stalled || Stalled->Since != Inside->Since)
+        return;
+    FStallTold = Stalled->Since;
+    // Set once by TellStalls, which the look at FStallAfter under the lock came after.
+    FStallNotice(*Stalled);
 }
 
 bool THangWatch::RescueIfHung() {

@@ -43,6 +43,15 @@ class THangWatch {
     // The handle of the program's stop requests, when it comes into being after the watch.
     void WatchRequests(TWaitHandle Requests) noexcept;
 
+    // Runs on the watch's thread, once for each library call that the program's thread has been
+    // inside for a while with no stop due, while that thread is held at the library's door (see
+    // TLibraryCalls::Hold), so it may use what the program's thread uses, but not the calls.
+    using TStallNotice = std::function<void(const TLibraryCalls::TInside& Stalled)>;
+    // From now on a call inside the library for After or longer, before any stop is due, is told
+    // to Notice. Without it a program whose library never returns from a read says nothing until
+    // it is asked to stop. Call it once, before the library calls of interest.
+    void TellStalls(std::chrono::milliseconds After, TStallNotice Notice);
+
   private:
     void Run() noexcept;
     // Whether a stop is due by now; the lock is FMutex.
@@ -50,6 +59,8 @@ class THangWatch {
     // Runs the rescue when the program's thread is stuck; true when it did (and, against its
     // contract, returned).
     bool RescueIfHung();
+    // Tells a call that has been inside the library for After, once.
+    void TellStall(std::chrono::milliseconds After);
 
     TLibraryCalls& FCalls;
     TRescue FRescue;
@@ -60,5 +71,9 @@ class THangWatch {
     bool FQuit = false;
     std::optional<TClock::time_point> FDeadline;
     std::optional<TWaitHandle> FRequests;
+    std::optional<std::chrono::milliseconds> FStallAfter; // guarded by FMutex
+    TStallNotice FStallNotice;
+    // The start of the last call told as stalled. The watch's thread alone.
+    std::optional<TClock::time_point> FStallTold;
     std::thread FThread;
 };

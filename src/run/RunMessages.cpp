@@ -75,7 +75,8 @@ std::vector<std::string> EndLines(const TStopResult& Stopped) {
     return Lines;
 }
 
-std::vector<std::string> ClosedLines(const TLogOutcome& Outcome, uint32_t LatestTimestamp) {
+std::vector<std::string> ClosedLines(const TLogOutcome& Outcome,
+                                     std::optional<uint32_t> LatestTimestamp) {
     std::vector<std::string> Lines;
     if (Outcome.Failure && !Outcome.FailureReported)
         Lines.push_back(
@@ -89,7 +90,7 @@ std::vector<std::string> ClosedLines(const TLogOutcome& Outcome, uint32_t Latest
         Lines.push_back(Outcome.LastTimestampInFile ? LoggedLine(*Outcome.LastTimestampInFile)
                                                     : "Logged no rows.");
     } else if (Outcome.RowsLost == 0) {
-        Lines.push_back(LoggedLine(LatestTimestamp));
+        Lines.push_back(LatestTimestamp ? LoggedLine(*LatestTimestamp) : "Logged no rows.");
     } else {
         const std::string Lost = Count(Outcome.RowsLost, "row was", "rows were") + " not saved.";
         if (Outcome.LastTimestampInFile)
@@ -115,9 +116,21 @@ std::string LogFailureDetail(const TErrorInfo& Error, const std::string& FileNam
     return Reason(Error) + " (" + FileName + ").";
 }
 
+namespace {
+
+std::string NoDataSince(std::optional<uint32_t> LastTimestamp) {
+    return "No data from the device since " +
+           (LastTimestamp ? Micros(*LastTimestamp) : std::string("the start"));
+}
+
+} // namespace
+
 std::string SilentDeviceLine(std::optional<uint32_t> LastTimestamp, uint32_t Status) {
-    const std::string Since = LastTimestamp ? Micros(*LastTimestamp) : std::string("the start");
-    return "No data from the device since " + Since + " (error " + std::to_string(Status) + ").";
+    return NoDataSince(LastTimestamp) + " (error " + std::to_string(Status) + ").";
+}
+
+std::string StalledReadLine(std::optional<uint32_t> LastTimestamp) {
+    return NoDataSince(LastTimestamp) + " (ADC_ReadData has not returned).";
 }
 
 std::string DataAgainLine(uint32_t Timestamp) {

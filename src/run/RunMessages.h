@@ -22,10 +22,13 @@ std::string StartFailureLine(const TStartResult& Started);
 // scans with an invalid time stamp, errors of the periodic read after the first.
 std::vector<std::string> EndLines(const TStopResult& Stopped);
 // What Stop reports once the log is closed, ending with the "Logged to" line. Without a failure
-// or an abandonment that is exactly "Logged to nµs." with n the latest reading's time stamp;
-// otherwise the lines tell what the file holds and how many rows it lacks. When the log's reader
-// left, the line names the last row it was given ("Logged no rows." when none).
-std::vector<std::string> ClosedLines(const TLogOutcome& Outcome, uint32_t LatestTimestamp);
+// or an abandonment that is exactly "Logged to nµs." with n the latest reading's time stamp, or
+// "Logged no rows." when none is given (the recorder's run in which no scan arrived; the window
+// always names its latest reading); otherwise the lines tell what the file holds and how many
+// rows it lacks. When the log's reader left, the line names the last row it was given ("Logged no
+// rows." when none).
+std::vector<std::string> ClosedLines(const TLogOutcome& Outcome,
+                                     std::optional<uint32_t> LatestTimestamp);
 // "Logged to nµs."
 std::string LoggedLine(uint32_t Timestamp);
 
@@ -38,6 +41,9 @@ std::string LogWriteFailedLine(const TErrorInfo& Error, std::optional<uint32_t> 
 std::string LogFailureDetail(const TErrorInfo& Error, const std::string& FileName);
 // "No data from the device since 13818000µs (error 5)."
 std::string SilentDeviceLine(std::optional<uint32_t> LastTimestamp, uint32_t Status);
+// A read that has not returned for a second: "No data from the device since 13818000µs
+// (ADC_ReadData has not returned)."
+std::string StalledReadLine(std::optional<uint32_t> LastTimestamp);
 // "Data again from 14102000µs."
 std::string DataAgainLine(uint32_t Timestamp);
 // The first scan of a run whose time stamp cannot be converted.

@@ -1,3 +1,4 @@
+#include "DeviceLibrary.h"
 #include "FormFixture.h"
 
 #include <QComboBox>
@@ -194,6 +195,17 @@ TEST_F(TFormTest, AnErrorWhileListingIsReportedAndTheWindowStillOpens) {
     EXPECT_EQ(Entries(Form->DeviceCombo), QStringList({"[1] D(8180)"}));
     EXPECT_EQ(Form->DeviceCombo->currentIndex(), -1);
     EXPECT_EQ(Form->DeviceIndex, -1);
+}
+
+// A device library that is found but cannot serve: the simulated device serves the window, and
+// its entry in the list says so plainly, the simulator's name in the entry's usual form.
+TEST_F(TFormTest, AFoundLibraryThatCannotServeListsTheSimulatedDevice) {
+    const TDeviceLibrary Loaded = LoadDeviceLibrary(INCOMPLETE_LIBRARY_PATH);
+    ASSERT_TRUE(Loaded.IsSimulated());
+    Form = std::make_unique<TMainForm>(Loaded.Table(), Report);
+    EXPECT_EQ(Entries(Form->DeviceCombo), QStringList{"[0] Simulated device(8180)"});
+    EXPECT_EQ(Form->DeviceIndex, 0);
+    Form.reset();
 }
 
 } // namespace

@@ -162,6 +162,25 @@ TEST(DeviceLibrary, ALibraryAskedForByPathLoadsOrRaises) {
     }
 }
 
+// Found by its name for a program that must not record the simulator in its place (the
+// recorder): none found is the simulator, silently; one found that cannot serve is an error.
+TEST(DeviceLibrary, AFoundLibraryThatCannotServeIsAnErrorForTheRecorder) {
+    const TDeviceLibrary Good = LoadFoundDeviceLibrary(SIMULATED_LIBRARY_PATH);
+    EXPECT_FALSE(Good.IsSimulated());
+    const TDeviceLibrary None =
+        LoadFoundDeviceLibrary("/nonexistent/dir/" + SharedLibraryFileName("VORDAX"));
+    ExpectBuiltIn(None);
+    EXPECT_EQ(None.Problem(), "");
+    try {
+        LoadFoundDeviceLibrary(INCOMPLETE_LIBRARY_PATH);
+        ADD_FAILURE() << "loaded";
+    } catch (const Exception& Error) {
+        EXPECT_EQ(Error.Message(), std::string("The device library ") + INCOMPLETE_LIBRARY_PATH +
+                                       " lacks the functions ADC_ReadData and "
+                                       "ADC_BulkContinuousEnd");
+    }
+}
+
 TEST(DeviceLibrary, TheSimulatorServesTheWholeCallSequence) {
     // The fallback is a full device: a construction without a problem serves the simulator.
     const TDeviceLibrary Library;

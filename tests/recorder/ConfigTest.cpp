@@ -16,6 +16,9 @@ TEST(ConfigLines, ReadLongOptionsWithOrWithoutDashesAndKeepSpacesInValues) {
                                                        "--split=1h\n"
                                                        "keep = 3\n"
                                                        "force\n"
+                                                       "output t.csv # the file\n"
+                                                       "output run#2.csv\t#\there\n"
+                                                       "  # indented\n"
                                                        "publish mqtt://broker/lab/rig1");
     std::vector<std::pair<unsigned, std::string>> Got;
     for (const TConfigLine& Line : Lines)
@@ -25,7 +28,9 @@ TEST(ConfigLines, ReadLongOptionsWithOrWithoutDashesAndKeepSpacesInValues) {
                        {4, "--split=1h"},
                        {5, "--keep=3"},
                        {6, "--force"},
-                       {7, "--publish=mqtt://broker/lab/rig1"}}));
+                       {7, "--output=t.csv"},
+                       {8, "--output=run#2.csv"},
+                       {10, "--publish=mqtt://broker/lab/rig1"}}));
 }
 
 struct TConfigCase {
@@ -38,6 +43,8 @@ struct TConfigCase {
     uint32_t Keep = 0;
     std::optional<std::chrono::nanoseconds> Split = std::nullopt;
     bool ConfigLast = false; // --config after the other arguments
+    uint64_t SplitSize = 0;
+    bool Force = false, NoLog = false;
 };
 
 class Config : public RecorderTest, public ::testing::WithParamInterface<TConfigCase> {};
@@ -57,6 +64,9 @@ TEST_P(Config, TheCommandLineOverridesTheFile) {
         EXPECT_EQ(Parsed.Options.Output, Case.Output);
         EXPECT_EQ(Parsed.Options.Keep, Case.Keep);
         EXPECT_EQ(Parsed.Options.SplitEvery, Case.Split);
+        EXPECT_EQ(Parsed.Options.SplitSize, Case.SplitSize);
+        EXPECT_EQ(Parsed.Options.Force, Case.Force);
+        EXPECT_EQ(Parsed.Options.NoLog, Case.NoLog);
         EXPECT_EQ(Parsed.Options.Config, Path);
     }
 }
@@ -81,6 +91,63 @@ INSTANTIATE_TEST_SUITE_P(
                     24,
                     10min,
                     true},
+        // A comment after a value is no part of it.
+        TConfigCase{"CommentAfterAValue",
+                    "output t.csv # the file\nsplit 1h\t# hourly\n",
+                    {},
+                    "",
+                    "t.csv",
+                    0,
+                    1h},
+        // Both kinds of split add up within the file; one on the command line replaces both.
+        TConfigCase{"SplitsOfTheFileAddUp",
+                    "split 1h\nsplit 64K\n",
+                    {},
+                    "",
+                    std::nullopt,
+                    0,
+                    1h,
+                    false,
+                    64 * 1024},
+        TConfigCase{"CommandLineSplitReplacesTheFiles",
+                    "split 1h\nsplit 1M\n",
+                    {"--split", "64K"},
+                    "",
+                    std::nullopt,
+                    0,
+                    std::nullopt,
+                    false,
+                    64 * 1024},
+        TConfigCase{"CommandLineSplitsAddUp",
+                    "split 1M\n",
+                    {"--split", "64K", "--split", "2h"},
+                    "",
+                    std::nullopt,
+                    0,
+                    2h,
+                    false,
+                    64 * 1024},
+        // A flag of the file is taken back by its negation on the command line.
+        TConfigCase{"FlagsOfTheFileTakenBack",
+                    "force\nno-log\n",
+                    {"--no-force", "--log", "-o", "x.csv"},
+                    "",
+                    "x.csv"},
+        TConfigCase{"FlagsOfTheFileStand",
+                    "force\nno-log\n",
+                    {},
+                    "",
+                    std::nullopt,
+                    0,
+                    std::nullopt,
+                    false,
+                    0,
+                    true,
+                    true},
+        // An answer instead of a recording would have a service exit at once, recording nothing.
+        TConfigCase{"Help", "help\n", {}, "CONF:1: --help is for the command line only"},
+        TConfigCase{"List", "split 1h\nlist\n", {}, "CONF:2: --list is for the command line only"},
+        TConfigCase{"Version", "--version\n", {}, "CONF:1: --version is for the command line only"},
         TConfigCase{
             "UnknownOption", "split 1h\nsplits 2h\n", {}, "CONF:2: unknown option '--splits'"},
         TConfigCase{"BadValue",
@@ -144,6 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "bad interval '-1' for --sync: use seconds (90 or 90s), minutes (15m), "
                      "hours (2h) or days (1d), more than 0, or 0 for never"},
         TRefusalCase{"CaWithoutPublish", {"--ca", "ca.pem"}, "--ca needs --publish"},
+        TRefusalCase{"SimulatedAndLibrary",
+                     {"--simulated", "--library", "x.so"},
+                     "--simulated and --library exclude each other"},
         TRefusalCase{"PublishNoLog",
                      {"--publish", "mqtt://h/t", "--no-log"},
                      "--publish needs a log: --no-log keeps none"}),

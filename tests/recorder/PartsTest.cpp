@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -38,6 +39,14 @@ std::tm Utc(TTimePoint Moment) {
 std::string RowsAfterHeader(const std::string& Log) {
     EXPECT_TRUE(Log.starts_with(Header)) << "a part without its header";
     return Log.substr(std::min(Log.size(), Header.size()));
+}
+
+// The highest number of the parts of -o Given in Dir; 0 when there is none.
+uint32_t LastPart(const fs::path& Dir, const std::string& Given) {
+    uint32_t Last = 0;
+    for (const auto& Entry : fs::directory_iterator(Dir))
+        Last = std::max(Last, PartNumberOf(Given, Entry.path().filename().string()).value_or(0));
+    return Last;
 }
 
 std::vector<std::string> FilesIn(const fs::path& Dir) {
@@ -129,6 +138,19 @@ TEST(NumberedPartName, PutsTheNumberBeforeTheExtension) {
     EXPECT_EQ(NumberedPartName("logs/rig 1.v2/run", 12), "logs/rig 1.v2/run_0012");
     EXPECT_EQ(NumberedPartName("logs/.csv", 3), "logs/.csv_0003");
     EXPECT_EQ(NumberedPartName("a.b.csv", 10000), "a.b_10000.csv");
+}
+
+// Read back from a name without its folder: only what NumberedPartName writes.
+TEST(PartNumberOf, ReadsBackOnlyWhatNumberedPartNameWrites) {
+    for (const auto& [Given, Number] : std::vector<std::pair<std::string, uint32_t>>{
+             {"run.csv", 1}, {"logs/rig 1.v2/run", 12}, {"logs/.csv", 3}, {"a.b.csv", 10000}}) {
+        const std::string Name = NumberedPartName(Given, Number);
+        EXPECT_EQ(PartNumberOf(Given, Name.substr(Name.find_last_of('/') + 1)), Number) << Name;
+    }
+    for (const char* Other :
+         {"run.csv", "run_001.csv", "run_00001.csv", "run_0001.csv.gz", "run_+001.csv",
+          "run_0x01.csv", "xrun_0001.csv", "run_99999999999.csv"})
+        EXPECT_EQ(PartNumberOf("run.csv", Other), std::nullopt) << Other;
 }
 
 struct TClockCase {
@@ -300,5 +322,176 @@ TEST_F(PartsTest, ADiskAlreadyBelowMinFreeIsNotWrittenTo) {
               (std::vector<std::string>{"Not starting for free space: 300.0 MiB free on the file "
                                         "system of run.csv, below --min-free 512.0 MiB."}));
 }
+
+struct TEarlierPartsCase {
+    const char* Name;
+    std::vector<std::string> Arguments; // besides -n, -o and --split
+    uint32_t Kept;                      // this recording's parts left at the end; 0 all
+};
+
+class EarlierParts : public PartsTest, public ::testing::WithParamInterface<TEarlierPartsCase> {};
+
+// A recording started again under the same -o (a restart after a crash, a reboot) carries on after
+// the highest part there, --force or not, and never touches a file of another recording: not a
+// part, not a gap between parts, not a file of the same name but another pattern.
+TEST_P(EarlierParts, AreLeftAloneAndTheNumberingCarriesOn) {
+    const std::map<std::string, std::string> Earlier = {{"run_0001.csv", "old 1"},
+                                                        {"run_0003.csv", "old 3"},
+                                                        {"run_003.csv", "not a part"},
+                                                        {"run_x0009.csv", "not a part"}};
+    for (const auto& [Name, Text] : Earlier)
+        std::ofstream(Name) << Text;
+    for (uint32_t K = 0; K < 20; ++K)
+        Library.Reads.push_back(Scans(1 + 42 * K, 42));
+    std::vector<std::string> Arguments = {"-n", "840", "-o", "run.csv", "--split", "4K"};
+    Arguments.insert(Arguments.end(), GetParam().Arguments.begin(), GetParam().Arguments.end());
+    ASSERT_EQ(Run(Arguments), 0) << Messages();
+
+    for (const auto& [Name, Text] : Earlier)
+        EXPECT_EQ(ReadFile(Name), Text) << Name;
+    EXPECT_FALSE(fs::exists("run_0002.csv")) << "a gap before the last part was filled";
+    const uint32_t Last = LastPart(FDir, "run.csv");
+    EXPECT_GE(Last, 7u);
+    const uint32_t First = GetParam().Kept ? Last - GetParam().Kept + 1 : 4;
+    std::string Joined;
+    for (uint32_t Number = 4; Number <= Last; ++Number) {
+        EXPECT_EQ(fs::exists(NumberedPartName("run.csv", Number)), Number >= First) << Number;
+        if (Number >= First)
+            Joined += RowsAfterHeader(ReadFile(NumberedPartName("run.csv", Number)));
+    }
+    EXPECT_TRUE(RowsOf(1, 840).ends_with(Joined)) << "rows lost, doubled or out of order";
+    EXPECT_EQ(Joined.empty(), false);
+    const std::vector<std::string> Lines = MessageLines();
+    ASSERT_GE(Lines.size(), 2u);
+    EXPECT_EQ(Lines[1], "run_0003.csv is there already: this recording's parts start at "
+                        "run_0004.csv.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierParts,
+                         ::testing::Values(TEarlierPartsCase{"Plain", {}, 0},
+                                           TEarlierPartsCase{"Forced", {"--force"}, 0},
+                                           TEarlierPartsCase{"Kept", {"--keep", "2"}, 2}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The same command twice, as a service restarted after a failure runs it: the second recording's
+// parts follow the first's, which keeps every row.
+TEST_F(PartsTest, TheSameCommandTwiceGivesTwoRecordingsOneAfterTheOther) {
+    const std::vector<std::string> Arguments = {"-n", "420", "-o", "run.csv", "--split", "4K"};
+    for (int Round = 0; Round < 2; ++Round) {
+        for (uint32_t K = 0; K < 10; ++K)
+            Library.Reads.push_back(Scans(1 + 42 * K, 42));
+        ASSERT_EQ(Run(Arguments), 0) << Messages();
+    }
+    std::string Joined;
+    uint32_t Parts = 0;
+    for (uint32_t Number = 1; fs::exists(NumberedPartName("run.csv", Number)); ++Number) {
+        Joined += RowsAfterHeader(ReadFile(NumberedPartName("run.csv", Number)));
+        Parts = Number;
+    }
+    EXPECT_TRUE(Joined == RowsOf(1, 420) + RowsOf(1, 420)) << Messages();
+    EXPECT_EQ(MessageLines().back(), "420 rows written to " + std::to_string(Parts / 2) +
+                                         " parts, the last " + NumberedPartName("run.csv", Parts) +
+                                         ".");
+}
+
+// A file that appears at the name of a part still to come is passed over, said once, and the
+// parts keep their size.
+TEST_F(PartsTest, AFileAtAPartsNameIsPassedOver) {
+    for (uint32_t K = 0; K < 30; ++K)
+        Library.Reads.push_back(Scans(1 + 42 * K, 42));
+    // Looked at every read: once the first part is there, another program takes two names.
+    bool Placed = false;
+    Context.IO.DiskSpace = [&](const std::string&, TDiskSpace& Space) {
+        if (!Placed && fs::exists("run_0001.csv")) {
+            std::ofstream("run_0003.csv") << "x\n";
+            std::ofstream("run_0004.csv") << "y\n";
+            Placed = true;
+        }
+        Space.Total = Space.Available = uint64_t(1) << 40;
+        return 0;
+    };
+    ASSERT_EQ(Run({"-n", "1260", "-o", "run.csv", "--split", "4K", "--keep", "3"}), 0)
+        << Messages();
+    EXPECT_EQ(ReadFile("run_0003.csv"), "x\n");
+    EXPECT_EQ(ReadFile("run_0004.csv"), "y\n");
+    std::string Joined;
+    const uint32_t Last = LastPart(FDir, "run.csv");
+    EXPECT_GE(Last, 7u);
+    for (uint32_t Number = Last - 2; Number <= Last; ++Number) {
+        const std::string Part = ReadFile(NumberedPartName("run.csv", Number));
+        EXPECT_LE(Part.size(), 4096u) << Number;
+        Joined += RowsAfterHeader(Part);
+    }
+    EXPECT_TRUE(RowsOf(1, 1260).ends_with(Joined)) << Messages();
+    const std::string Text = Messages();
+    const std::string Said = "Passed over run_0003.csv to run_0004.csv, files that are not this "
+                             "recording's: part 3 is run_0005.csv.\n";
+    EXPECT_NE(Text.find(Said), std::string::npos) << Text;
+    EXPECT_EQ(Text.find(Said), Text.rfind(Said)) << Text;
+    EXPECT_EQ(Text.find("Cannot create"), std::string::npos) << Text;
+}
+
+// Several parts ending between two looks are told in their order, each followed by the one after
+// it, and all of them before the line that says the log is closed.
+TEST_F(PartsTest, PartsAreToldInOrderBeforeTheLogIsSaidClosed) {
+    for (uint32_t K = 0; K < 60; ++K)
+        Library.Reads.push_back(Scans(1 + 42 * K, 42));
+    ASSERT_EQ(Run({"-n", "2520", "-o", "t.csv", "--split", "4K"}), 0) << Messages();
+    std::vector<std::string> Closed;
+    size_t LoggedAt = 0, LastClosedAt = 0;
+    const std::vector<std::string> Lines = MessageLines();
+    for (size_t I = 0; I < Lines.size(); ++I) {
+        if (Lines[I].starts_with("Closed ")) {
+            Closed.push_back(Lines[I]);
+            LastClosedAt = I;
+        }
+        if (Lines[I].starts_with("Logged "))
+            LoggedAt = I;
+    }
+    ASSERT_GE(Closed.size(), 10u);
+    EXPECT_LT(LastClosedAt, LoggedAt) << Messages();
+    for (size_t I = 0; I < Closed.size(); ++I) {
+        const std::string Name = NumberedPartName("t.csv", uint32_t(I + 1));
+        const std::string Begins = "Closed " + Name + " (";
+        EXPECT_TRUE(Closed[I].starts_with(Begins)) << Closed[I];
+        const std::string Ends = I + 1 < Closed.size()
+                                     ? "); writing part " + std::to_string(I + 2) + ", " +
+                                           NumberedPartName("t.csv", uint32_t(I + 2)) + "."
+                                     : ").";
+        EXPECT_TRUE(Closed[I].ends_with(Ends)) << Closed[I];
+    }
+}
+
+struct TFreeSpaceCase {
+    const char* Name;
+    uint64_t Available;
+    const char* MinFree;
+    std::string Line;
+};
+
+class FreeSpaceLine : public PartsTest, public ::testing::WithParamInterface<TFreeSpaceCase> {};
+
+// Two sizes that would read the same get their bytes too.
+TEST_P(FreeSpaceLine, TellsTwoDifferentSizesApart) {
+    Library.Reads = {Scans(1, 3)};
+    Context.IO.DiskSpace = [](const std::string&, TDiskSpace& Space) {
+        Space.Total = uint64_t(50) << 30;
+        Space.Available = GetParam().Available;
+        return 0;
+    };
+    EXPECT_EQ(Run({"-n", "3", "-o", "run.csv", "--min-free", GetParam().MinFree}), 5);
+    EXPECT_EQ(MessageLines(), std::vector<std::string>{GetParam().Line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreeSpaceLine,
+    ::testing::Values(TFreeSpaceCase{"Apart", 10u << 20, "19.5M",
+                                     "Not starting for free space: 10.0 MiB free on the file "
+                                     "system of run.csv, below --min-free 19.5 MiB."},
+                      TFreeSpaceCase{"RoundingAlike", 20446207, "20446208",
+                                     "Not starting for free space: 19.5 MiB (20446207 bytes) free "
+                                     "on the file system of run.csv, below --min-free 19.5 MiB "
+                                     "(20446208 bytes)."}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace

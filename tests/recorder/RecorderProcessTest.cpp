@@ -6,6 +6,7 @@
 #include "SimulatedDevice.h"
 #include "SimulatedLog.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -44,14 +45,19 @@ std::string ReadFile(const fs::path& Path) {
 // standard error on a pipe; killed if still running at the end.
 class TRecorder {
   public:
+    // Wrapper, when given, is a program and its arguments that run the recorder (strace).
     TRecorder(const fs::path& Dir, const std::vector<std::string>& Args, int Output = -1,
               const std::vector<std::string>& Environment = {},
-              const std::vector<int>& IgnoredSignals = {}) {
+              const std::vector<int>& IgnoredSignals = {},
+              const std::vector<std::string>& Wrapper = {}) {
         int Errors[2];
         if (pipe2(Errors, O_CLOEXEC) != 0)
             return;
         FPid = fork();
         if (FPid == 0) {
+            // A process group of its own, as a shell gives a job: a signal to the group reaches
+            // what the recorder started, as Ctrl+C at a terminal would, and never the test.
+            setpgid(0, 0);
             if (chdir(Dir.c_str()) != 0)
                 _exit(126);
             if (Output >= 0)
@@ -62,11 +68,17 @@ class TRecorder {
             // As nohup, or a shell starting a job in the background, leaves them.
             for (const int Signal : IgnoredSignals)
                 std::signal(Signal, SIG_IGN);
-            std::vector<char*> Argv{const_cast<char*>(RECORDER_PATH)};
+            std::vector<char*> Argv;
+            for (const std::string& Arg : Wrapper)
+                Argv.push_back(const_cast<char*>(Arg.c_str()));
+            Argv.push_back(const_cast<char*>(RECORDER_PATH));
             for (const std::string& Arg : Args)
                 Argv.push_back(const_cast<char*>(Arg.c_str()));
             Argv.push_back(nullptr);
-            execv(RECORDER_PATH, Argv.data());
+            if (Wrapper.empty())
+                execv(RECORDER_PATH, Argv.data());
+            else
+                execvp(Argv[0], Argv.data());
             _exit(127);
         }
         close(Errors[1]);
@@ -81,8 +93,9 @@ class TRecorder {
             close(FErrors);
     }
 
-    // Reads standard error until a line equal to Line, or its end; whether the line came.
-    bool WaitForLine(const std::string& Line) {
+    // Reads standard error until a line equal to Line (or only starting with it, with Prefix),
+    // or its end; whether the line came.
+    bool WaitForLine(const std::string& Line, bool Prefix = false) {
         std::string Current;
         char C;
         while (read(FErrors, &C, 1) == 1) {
@@ -91,13 +104,15 @@ class TRecorder {
                 Current += C;
                 continue;
             }
-            if (Current == Line)
+            if (Current == Line || (Prefix && Current.starts_with(Line)))
                 return true;
             Current.clear();
         }
         return false;
     }
     void Signal(int Number) const { kill(FPid, Number); }
+    // To the recorder and everything in its process group, as Ctrl+C at a terminal does.
+    void SignalGroup(int Number) const { kill(-FPid, Number); }
     // The exit status once the program has ended within Limit; nothing when it was killed by a
     // signal or is still running. Standard error is read to its end meanwhile.
     std::optional<int> Wait(std::chrono::milliseconds Limit) {
@@ -324,21 +339,51 @@ INSTANTIATE_TEST_SUITE_P(
         THangCase{"EndAfterTheScanLimit", "ADC_BulkContinuousEnd:0", {"-n", "500"}, false, 500}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-// A device library found along the search path is named by its clean path, not as the loader
-// pieced it together from the search path ("sub/../lib").
-TEST_F(RecorderProcess, AFoundLibraryIsNamedByItsCleanPath) {
+struct TFoundLibraryCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Status;
+    std::string Messages; // how standard error begins, FOUND standing for the library's path
+    bool Recorded;        // whether the simulator's rows are in run.csv
+};
+
+class RecorderFoundLibrary : public RecorderProcess,
+                             public ::testing::WithParamInterface<TFoundLibraryCase> {};
+
+// A device library found along the search path that cannot serve: a recorder left alone must not
+// record the simulator in its place unless told to, and it names the library by its clean path,
+// not as the loader pieced it together from the search path ("sub/../lib").
+TEST_P(RecorderFoundLibrary, IsRefusedUnlessTheSimulatorIsAskedFor) {
     fs::create_directories(FDir / "lib");
     fs::create_directories(FDir / "sub");
     fs::create_symlink(INCOMPLETE_LIBRARY_PATH, FDir / "lib" / "libVORDAX.so");
-    TRecorder Recorder(FDir, {"-n", "1", "--no-log", "-q"}, -1,
+    std::vector<std::string> Args = {"-n", "20", "-o", "run.csv", "-q"};
+    Args.insert(Args.end(), GetParam().Args.begin(), GetParam().Args.end());
+    TRecorder Recorder(FDir, Args, -1,
                        {"LD_LIBRARY_PATH=" + (FDir / "sub" / ".." / "lib").string()});
-    EXPECT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
-    EXPECT_TRUE(Recorder.Messages().starts_with(
-        "The device library " + (FDir / "lib" / "libVORDAX.so").string() +
-        " lacks the functions ADC_ReadData and ADC_BulkContinuousEnd; the built-in simulated "
-        "device serves instead.\n"))
-        << Recorder.Messages();
+    EXPECT_EQ(Recorder.Wait(10s), GetParam().Status) << Recorder.Messages();
+    std::string Expected = GetParam().Messages;
+    if (const size_t At = Expected.find("FOUND"); At != std::string::npos)
+        Expected.replace(At, 5, (FDir / "lib" / "libVORDAX.so").string());
+    EXPECT_TRUE(Recorder.Messages().starts_with(Expected)) << Recorder.Messages();
+    EXPECT_EQ(fs::exists(FDir / "run.csv"), GetParam().Recorded);
+    if (GetParam().Recorded) {
+        EXPECT_TRUE(ReadFile(FDir / "run.csv") == SimulatedLog(20));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderFoundLibrary,
+    ::testing::Values(TFoundLibraryCase{"Refused",
+                                        {},
+                                        4,
+                                        "questrovia-record: The device library FOUND lacks the "
+                                        "functions ADC_ReadData and ADC_BulkContinuousEnd; not "
+                                        "recording (--simulated records the built-in simulated "
+                                        "device instead)\n",
+                                        false},
+                      TFoundLibraryCase{"SimulatorAskedFor", {"--simulated"}, 0, "Starting", true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // `questrovia-record -o - | head -n 5`: head takes the header and four rows and leaves; the
 // recorder notices at its next write, stops as for a signal, says nothing about the closed output
@@ -403,6 +448,94 @@ TEST_F(RecorderProcess, PartsJoinedHoldEveryDeliveredScanOnce) {
         std::to_string(Delivered) + " rows written to " + std::to_string(Parts) +
         " parts, the last run_" + (Parts < 10 ? "000" : "00") + std::to_string(Parts) + ".csv.\n"))
         << Recorder.Messages();
+}
+
+struct TSyncCase {
+    const char* Name;
+    const char* Interval; // --sync
+    int Fewest, Most;     // fdatasync calls over a recording of 2.5 s
+};
+
+class RecorderSync : public RecorderProcess, public ::testing::WithParamInterface<TSyncCase> {};
+
+// The writer's fdatasync calls as strace sees them: at most one per interval while rows flow and
+// one before the file is closed; an interval below a millisecond syncs after every write, never
+// not at all.
+TEST_P(RecorderSync, SyncsAsOftenAsAsked) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is missing or cannot trace here (scripts/install-deps installs it)";
+    const fs::path Trace = FDir / "trace";
+    TRecorder Recorder(FDir, {"-t", "2.5", "-q", "--sync", GetParam().Interval, "-o", "run.csv"},
+                       -1, {}, {}, {"strace", "-f", "-e", "trace=fdatasync", "-o", Trace.string()});
+    ASSERT_EQ(Recorder.Wait(30s), 0) << Recorder.Messages();
+    std::istringstream Lines(ReadFile(Trace));
+    int Calls = 0;
+    for (std::string Line; std::getline(Lines, Line);)
+        Calls += Line.find("fdatasync(") != std::string::npos;
+    EXPECT_GE(Calls, GetParam().Fewest);
+    EXPECT_LE(Calls, GetParam().Most);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, RecorderSync,
+                         ::testing::Values(TSyncCase{"Never", "0", 0, 0},
+                                           TSyncCase{"EverySecond", "1", 2, 4},
+                                           // Rows reach the writer every 90 ms or so.
+                                           TSyncCase{"BelowAMillisecond", "0.0001", 8, 1000}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Ctrl+C at a terminal goes to the whole foreground process group: it stops the recorder, and the
+// upload it started runs on to its end, as the recorder says.
+TEST_F(RecorderProcess, CtrlCLeavesTheOnCloseCommandRunning) {
+    const fs::path Upload = FDir / "upload.sh";
+    std::ofstream(Upload) << "#!/bin/sh\nsleep 2\ncp \"$1\" \"$1.uploaded\"\n";
+    fs::permissions(Upload, fs::perms::owner_all);
+    TRecorder Recorder(FDir, {"-n", "200", "-o", "run.csv", "-q", "--on-close", "./upload.sh"});
+    ASSERT_TRUE(Recorder.WaitForLine("Waiting for --on-close to finish\u2026 (a signal leaves it "
+                                     "running)"))
+        << Recorder.Messages();
+    Recorder.SignalGroup(SIGINT);
+    ASSERT_EQ(Recorder.Wait(10s), 0) << Recorder.Messages();
+    EXPECT_NE(Recorder.Messages().find("Left --on-close running.\n"), std::string::npos)
+        << Recorder.Messages();
+    EXPECT_EQ(Recorder.Messages().find("failed"), std::string::npos) << Recorder.Messages();
+    const auto Deadline = std::chrono::steady_clock::now() + 20s;
+    while (!fs::exists(FDir / "run.csv.uploaded") && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(FDir / "run.csv.uploaded")) << "the upload was ended with the recorder";
+    EXPECT_TRUE(ReadFile(FDir / "run.csv.uploaded") == SimulatedLog(200));
+}
+
+// A read that never returns, with no stop asked for: said after a second, as failing reads are,
+// not only once a stop finds the call hung.
+TEST_F(RecorderProcess, AReadThatDoesNotReturnIsToldAfterASecond) {
+    const fs::path Calls = FDir / "calls.log";
+    TRecorder Recorder(
+        FDir, {"--library", LOGGING_LIBRARY_PATH, "-o", "run.csv", "-q"}, -1,
+        {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string(), "QUESTROVIA_TEST_HANG=ADC_ReadData:500"});
+    ASSERT_TRUE(Recorder.WaitForLine("Started.")) << Recorder.Messages();
+    while (ReadCallLog(Calls).Hung.empty())
+        std::this_thread::sleep_for(10ms);
+    const auto HungAt = std::chrono::steady_clock::now();
+    // Without the line the recorder would wait for ever: a signal ends it all the same, by the
+    // rescue 5 s after the call began.
+    std::atomic<bool> Told = false;
+    std::thread Fallback([&] {
+        for (int I = 0; I < 150 && !Told; ++I)
+            std::this_thread::sleep_for(100ms);
+        if (!Told)
+            Recorder.Signal(SIGINT);
+    });
+    const bool Came = Recorder.WaitForLine("No data from the device since ", true);
+    Told = true;
+    const auto Took = std::chrono::steady_clock::now() - HungAt;
+    Fallback.join();
+    ASSERT_TRUE(Came) << Recorder.Messages();
+    EXPECT_GE(Took, 900ms);
+    EXPECT_LT(Took, 8s);
+    EXPECT_TRUE(Recorder.Messages().ends_with("\u00B5s (ADC_ReadData has not returned).\n"))
+        << Recorder.Messages();
+    Recorder.Signal(SIGINT);
+    EXPECT_EQ(Recorder.Wait(15s), 6) << Recorder.Messages();
 }
 
 } // namespace

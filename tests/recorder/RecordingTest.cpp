@@ -165,7 +165,8 @@ TEST_F(RecorderTest, ADurationEndsARunWhoseDeviceSendsNothing) {
     ASSERT_EQ(Printed.size(), 6u);
     EXPECT_EQ(Printed[3], "Stopped.");
     EXPECT_TRUE(Printed[4].ends_with(" reads failed, the last with error 5.")) << Printed[4];
-    EXPECT_EQ(Printed[5], "Logged to 0\u00B5s.");
+    // Not "Logged to 0µs.", which would name a row that never came.
+    EXPECT_EQ(Printed[5], "Logged no rows.");
     // About one read every 15 ms, never a burst.
     const size_t ReadsMade = Library.CallsTo("ADC_ReadData").size();
     EXPECT_GE(ReadsMade, 8u);

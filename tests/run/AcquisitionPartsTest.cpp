@@ -90,6 +90,8 @@ TEST_P(PartBoundary, AFullPartEndsBetweenRowsWhereverTheReadsEnd) {
         Counted += Part.Rows;
     EXPECT_EQ(Counted + Acquisition.PartRows(), 30u);
     EXPECT_EQ(Finished.front().FileName, (FDir / "part1").string());
+    // Each names the part after it, whenever it is told.
+    EXPECT_EQ(Finished.front().Next, (FDir / "part2").string());
     if (GetParam().Extra == 0) {
         EXPECT_EQ(ReadFile(FDir / "part1"), Header + Rows(1, 10));
     }

@@ -65,7 +65,11 @@ int TChildProcess::Start(const std::string& Program,
         sigemptyset(&None);
         posix_spawnattr_setsigdefault(&Setup.Attributes, &Defaults);
         posix_spawnattr_setsigmask(&Setup.Attributes, &None);
-        posix_spawnattr_setflags(&Setup.Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // A group of its own, led by the child: the terminal's SIGINT for this program's group
+        // does not reach it.
+        posix_spawnattr_setpgroup(&Setup.Attributes, 0);
+        posix_spawnattr_setflags(&Setup.Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                        POSIX_SPAWN_SETPGROUP);
 
         pid_t Pid = -1;
         if (const int Code = posix_spawnp(&Pid, Program.c_str(), &Setup.Actions, &Setup.Attributes,

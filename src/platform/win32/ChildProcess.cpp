@@ -70,8 +70,10 @@ int TChildProcess::Start(const std::string& Program,
         Startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
         Startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         PROCESS_INFORMATION Process{};
-        const BOOL Started = CreateProcessW(nullptr, Line.data(), nullptr, nullptr, TRUE, 0,
-                                            nullptr, nullptr, &Startup, &Process);
+        // A group of its own: the console's Ctrl+C for this program does not reach it.
+        const BOOL Started =
+            CreateProcessW(nullptr, Line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                           nullptr, nullptr, &Startup, &Process);
         const DWORD Error = GetLastError();
         if (Null != INVALID_HANDLE_VALUE)
             CloseHandle(Null);
