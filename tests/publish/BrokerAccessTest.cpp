@@ -65,7 +65,7 @@ TEST_P(Password, ComesFromTheAuthFileAndIsNeverShown) {
                   std::string::npos)
             << Text;
         EXPECT_TRUE(MessageLines().back().starts_with("500 rows not published to ")) << Text;
-        EXPECT_EQ(Subscriber.Joined("lab/rig1/rows"), "");
+        EXPECT_EQ(Subscriber.Rows("lab/rig1/rows"), "");
     }
 }
 

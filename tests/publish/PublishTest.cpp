@@ -1,6 +1,8 @@
 // Publishing to a real broker (Debian's mosquitto, started here on 127.0.0.1): every row arrives
-// once and in order, the status says online and then offline; a broker that goes away for a few
-// seconds loses nothing within the buffer's bound, and beyond it the dropped rows are counted.
+// once and in order, each message with its place in the recording, the status says online and
+// then offline; a broker that goes away for a few seconds loses nothing within the buffer's bound,
+// and beyond it the dropped rows are counted, said and the only ones missing; a broker that is not
+// there yet at the start is tried again until it is.
 
 #include "Broker.h"
 #include "CsvFormat.h"
@@ -8,7 +10,9 @@
 #include "Publisher.h"
 #include "RecorderFixture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iostream>
 
 namespace {
 
@@ -53,6 +57,28 @@ TEST_F(PublishTest, EveryRowArrivesOnceAndInOrderWithTheStatusAroundThem) {
                                         "\u00B110V\nfile: run.csv\n",
                                         "offline\n"}));
     EXPECT_EQ(MessageLines().back(), "All 2000 rows published to " + Broker.Url("lab/rig1") + ".");
+
+    // Each message of rows says where its rows are in the recording, by which a subscriber
+    // tells a message it gets twice from the next one.
+    uint64_t Next = 1;
+    std::string Recording;
+    for (const auto& Message : Subscriber.Messages()) {
+        if (Message.Topic != "lab/rig1/rows")
+            continue;
+        const auto Rows = std::count(Message.Payload.begin(), Message.Payload.end(), '\n');
+        ASSERT_EQ(Message.Properties.size(), 3u) << ::testing::PrintToString(Message.Properties);
+        EXPECT_EQ(Message.Properties.at("first-row"), std::to_string(Next));
+        EXPECT_EQ(Message.Properties.at("rows"), std::to_string(Rows));
+        EXPECT_TRUE(Message.Payload.starts_with(std::to_string(Next) + ","));
+        if (Recording.empty())
+            Recording = Message.Properties.at("recording");
+        EXPECT_EQ(Message.Properties.at("recording"), Recording);
+        Next += Rows;
+    }
+    EXPECT_EQ(Next, 2001u);
+    // The moment the recording began, in UTC.
+    EXPECT_EQ(Recording.size(), 23u) << Recording;
+    EXPECT_TRUE(Recording.ends_with("Z")) << Recording;
 }
 
 // Rows k from First on, in the log's bytes, as a recording hands them over.
@@ -61,6 +87,17 @@ std::string RowsFrom(uint32_t First, uint32_t Count) {
     for (uint32_t K = First; K < First + Count; ++K)
         AppendCsvRow(Rows, K, K * 0.5, -1.0 * K, '.');
     return Rows;
+}
+
+// Rows 1 to Total less those the outcome says were not published.
+std::string PublishedRows(uint32_t Total, const TPublishOutcome& Outcome) {
+    std::string Rows;
+    uint32_t Next = 1;
+    for (const TRowSpan& Span : Outcome.NotPublished) {
+        Rows += RowsFrom(Next, uint32_t(Span.First) - Next);
+        Next = uint32_t(Span.First + Span.Count);
+    }
+    return Rows + RowsFrom(Next, Total + 1 - Next);
 }
 
 struct TOutageCase {
@@ -124,24 +161,37 @@ TEST_P(BrokerAway, RowsWaitForItUpToTheBuffersBound) {
         return Line.ends_with(" again.");
     })) << ::testing::PrintToString(Said);
 
-    // Whatever was published reached the subscriber's session.
+    // Whatever was published reached the subscriber's session, each row once (a broker stopped
+    // in the middle of a delivery sends that message again: the subscriber drops the repeat by
+    // its place in the recording), and the rows missing are the rows dropped, no more.
     const std::string All = RowsFrom(1, Total);
     ASSERT_TRUE(Subscriber->WaitFor("lab/rig2/rows", All.substr(All.size() - 200)));
-    const std::string Got = Subscriber->Joined("lab/rig2/rows");
+    size_t Repeats = 0;
+    const std::string Got = Subscriber->Rows("lab/rig2/rows", &Repeats);
+    EXPECT_TRUE(Got == PublishedRows(Total, Outcome)) << "rows lost, doubled or out of order";
+    EXPECT_EQ(uint64_t(std::count(Got.begin(), Got.end(), '\n')), Outcome.Published);
+    if (Repeats > 0)
+        std::cout << Repeats << " messages came twice and were dropped by their place\n";
     if (GetParam().Lossless) {
         EXPECT_EQ(Outcome.Dropped, 0u);
         EXPECT_TRUE(Got == All) << "rows lost, doubled or out of order";
     } else {
         EXPECT_GT(Outcome.Dropped, 0u);
-        EXPECT_TRUE(std::any_of(Said.begin(), Said.end(), [](const std::string& Line) {
-            return Line.find(" rows dropped from publishing: ") != std::string::npos;
-        })) << ::testing::PrintToString(Said);
-        // The rows that came are the first and the last, each once, with one gap between.
-        const size_t Gap = std::mismatch(Got.begin(), Got.end(), All.begin()).first - Got.begin();
-        ASSERT_LT(Gap, Got.size());
-        const std::string After = Got.substr(Gap);
-        EXPECT_TRUE(All.ends_with(After)) << "rows after the gap out of order";
-        EXPECT_EQ(std::count(Got.begin(), Got.end(), '\n'), int64_t(Outcome.Published));
+        // One line when the dropping began, one with the count when it ended.
+        const auto Began = std::count_if(Said.begin(), Said.end(), [](const std::string& Line) {
+            return Line.find(" has been away longer than --publish-buffer (1 s): rows are "
+                             "dropped from publishing until it is back.") != std::string::npos;
+        });
+        const auto Ended = std::count_if(Said.begin(), Said.end(), [](const std::string& Line) {
+            return Line.ends_with(" rows dropped from publishing while the broker was away.");
+        });
+        EXPECT_EQ(Began, 1) << ::testing::PrintToString(Said);
+        EXPECT_EQ(Ended, 1) << ::testing::PrintToString(Said);
+        EXPECT_TRUE(std::find(Said.begin(), Said.end(),
+                              std::to_string(Outcome.Dropped) +
+                                  " rows dropped from publishing while the broker was away.") !=
+                    Said.end())
+            << ::testing::PrintToString(Said);
     }
 }
 
