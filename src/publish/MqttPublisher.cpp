@@ -105,7 +105,8 @@ class TMosquittoLibrary {
 // The name of a recording among those of the same topic: the moment it began, in UTC to the
 // microsecond, e.g. "20261217T154156.123456Z".
 std::string RecordingName() {
-    const auto Now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    const auto Now =
+        std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
     const auto Day = std::chrono::floor<std::chrono::days>(Now);
     const std::chrono::year_month_day Date(Day);
     const std::chrono::hh_mm_ss Time(Now - Day);
@@ -197,8 +198,8 @@ class TMqttPublisher final : public TPublisher {
     bool FAttemptConnected = false;
     bool FAttemptRefused = false;
     std::string FAttemptError;
-    std::string FUnreachableTold;  // the last reason told for not reaching the broker
-    std::optional<int> FRefusal;   // the last refusal told
+    std::string FUnreachableTold; // the last reason told for not reaching the broker
+    std::optional<int> FRefusal;  // the last refusal told
     std::set<std::pair<std::string, int>> FRefusedTold; // topics and reasons of refused messages
     std::string FStatus;
     bool FStatusDue = false;

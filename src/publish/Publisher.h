@@ -38,11 +38,11 @@ struct TRowSpan {
 };
 
 struct TPublishOutcome {
-    uint64_t Published = 0; // rows the broker acknowledged as taken
-    uint64_t Dropped = 0;   // rows that waited longer than the buffer allows
-    uint64_t Denied = 0;    // rows the broker acknowledged as refused (an ACL)
-    uint64_t Unsent = 0;    // rows not acknowledged by the end
-    std::string DeniedReason; // the broker's reason, when it refused rows
+    uint64_t Published = 0;             // rows the broker acknowledged as taken
+    uint64_t Dropped = 0;               // rows that waited longer than the buffer allows
+    uint64_t Denied = 0;                // rows the broker acknowledged as refused (an ACL)
+    uint64_t Unsent = 0;                // rows not acknowledged by the end
+    std::string DeniedReason;           // the broker's reason, when it refused rows
     std::vector<TRowSpan> NotPublished; // the rows of the last three, in order
 };
 

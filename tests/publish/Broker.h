@@ -164,8 +164,8 @@ class TSubscriber {
             S.FSubscribed = true;
         });
         mosquitto_message_v5_callback_set(FClient, [](mosquitto*, void* Self,
-                                                       const mosquitto_message* Message,
-                                                       const mosquitto_property* Properties) {
+                                                      const mosquitto_message* Message,
+                                                      const mosquitto_property* Properties) {
             auto& S = *static_cast<TSubscriber*>(Self);
             TMessage Got{Message->topic,
                          std::string(static_cast<const char*>(Message->payload),

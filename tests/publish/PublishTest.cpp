@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -79,6 +82,51 @@ TEST_F(PublishTest, EveryRowArrivesOnceAndInOrderWithTheStatusAroundThem) {
     // The moment the recording began, in UTC.
     EXPECT_EQ(Recording.size(), 23u) << Recording;
     EXPECT_TRUE(Recording.ends_with("Z")) << Recording;
+}
+
+// A disk that fills up while the broker is there: the rows the file cannot take still go to the
+// broker, and the end lines say what the log has and what was published. In a child whose files
+// may not grow beyond 16 KiB, as a full disk makes them.
+TEST_F(PublishTest, RowsTheFullDiskCannotTakeStillGoToTheBroker) {
+    SKIP_WITHOUT_BROKER();
+    TBroker Broker(FDir, false);
+    ASSERT_TRUE(Broker.Start());
+    TSubscriber Subscriber(Broker.Port(), "lab/full/rows");
+    ASSERT_TRUE(Subscriber.WaitSubscribed());
+    for (uint32_t K = 0; K < 100; ++K)
+        Library.Reads.push_back(Scans(1 + 20 * K, 20));
+    const std::string Url = Broker.Url("lab/full");
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+        _exit(Run({"-n", "2000", "-o", "run.csv", "--min-free", "0", "--publish", Url,
+                   "--publish-interval", "0.1"}));
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status)) << Status;
+
+    const std::string File = ReadFile("run.csv");
+    ASSERT_LE(File.size(), 16384u);
+    const auto Saved = std::count(File.begin(), File.end(), '\n') - 1;
+    ASSERT_GT(Saved, 0);
+    ASSERT_LT(Saved, 2000);
+    EXPECT_EQ(File, Header + RowsOf(1, uint32_t(Saved)));
+    EXPECT_TRUE(Subscriber.WaitFor("lab/full/rows", RowsOf(1981, 2000)));
+    EXPECT_TRUE(Subscriber.Rows("lab/full/rows") == RowsOf(1, 2000)) << "rows missing";
+    const std::vector<std::string> Lines = MessageLines();
+    const std::string NotSaved = std::to_string(2000 - Saved) + " rows";
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(),
+                        "Logged to " + std::to_string(Saved) + "\u00B5s; " + NotSaved +
+                            " were not saved."),
+              Lines.end())
+        << Messages();
+    EXPECT_EQ(Lines.back(), "All 2000 rows published to " + Url + ", the " + NotSaved +
+                                " the log lacks among them.")
+        << Messages();
 }
 
 // Rows k from First on, in the log's bytes, as a recording hands them over.
