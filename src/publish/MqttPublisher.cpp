@@ -198,8 +198,8 @@ class TMqttPublisher final : public TPublisher {
     bool FAttemptConnected = false;
     bool FAttemptRefused = false;
     std::string FAttemptError;
-    std::string FUnreachableTold; // the last reason told for not reaching the broker
-    std::optional<int> FRefusal;  // the last refusal told
+    std::set<std::string> FUnreachableTold; // the reasons told for not reaching the broker yet
+    std::optional<int> FRefusal;            // the last refusal told
     std::set<std::pair<std::string, int>> FRefusedTold; // topics and reasons of refused messages
     std::string FStatus;
     bool FStatusDue = false;
@@ -611,13 +611,14 @@ void TMqttPublisher::AttemptFailed(const std::string& Why) {
         const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(FSettings.Buffer);
         FLines.push_back("Lost the broker at " + Where() + "; rows wait up to " +
                          std::to_string(Seconds.count()) + " s for it.");
-    } else if (!FAttemptRefused && !FEverConnected && Why != FUnreachableTold) {
-        // A refusal was told as it came; a broker lost is not told again at every attempt.
+    } else if (!FAttemptRefused && !FEverConnected && !FUnreachableTold.contains(Why)) {
+        // Each reason once: an attempt every 30 s would fill a journal. A refusal was told as it
+        // came; a broker lost is not told again at every attempt.
         std::string Line = "Cannot reach the broker at " + Where() + " yet: " + Why;
         if (Why.starts_with("TLS: ") && !FSettings.CaFile)
             Line += " (--ca names the authority that signed the broker's certificate)";
         FLines.push_back(Line + "; trying again.");
-        FUnreachableTold = Why;
+        FUnreachableTold.insert(Why);
     }
 }
 

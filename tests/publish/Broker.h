@@ -61,6 +61,50 @@ inline bool Accepts(int Port) {
     return Connected;
 }
 
+// A CA of the test's own in Dir (ca.pem) and a certificate it signed for 127.0.0.1 (server.pem,
+// server.key), with openssl; false without it.
+inline bool MakeCertificates(const fs::path& Dir) {
+    fs::create_directories(Dir);
+    const std::string Command =
+        "cd '" + Dir.string() +
+        "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=test-ca "
+        "-keyout ca.key -out ca.pem && openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
+        "-keyout server.key -out server.csr && printf 'subjectAltName=IP:127.0.0.1\\n' > san && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+        "-extfile san -out server.pem && chmod a+r server.key && chmod a+rx .";
+    return std::system((Command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The broker's lines for a TLS listener with the certificate MakeCertificates made in Dir.
+inline std::string TlsListener(const fs::path& Dir) {
+    const std::string D = Dir.string();
+    return "cafile " + D + "/ca.pem\ncertfile " + D + "/server.pem\nkeyfile " + D +
+           "/server.key\nallow_anonymous true\n";
+}
+
+// A port that takes TCP connections and never says a word: listening, never accepting.
+class TSilentListener {
+  public:
+    TSilentListener() : FFd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Size = sizeof Address;
+        if (bind(FFd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0 &&
+            listen(FFd, 16) == 0 &&
+            getsockname(FFd, reinterpret_cast<sockaddr*>(&Address), &Size) == 0)
+            FPort = ntohs(Address.sin_port);
+    }
+    ~TSilentListener() { close(FFd); }
+    TSilentListener(const TSilentListener&) = delete;
+    TSilentListener& operator=(const TSilentListener&) = delete;
+    int Port() const { return FPort; }
+
+  private:
+    int FFd;
+    int FPort = 0;
+};
+
 class TBroker {
   public:
     // Persistent: the broker keeps its clients' sessions and queued messages across a restart

@@ -7,6 +7,7 @@
 #include "Broker.h"
 #include "CsvFormat.h"
 #include "Exceptions.h"
+#include "PublishAddress.h"
 #include "Publisher.h"
 #include "RecorderFixture.h"
 
@@ -254,7 +255,16 @@ TEST(PublishAddress, IsCheckedBeforeTheRecordingStarts) {
              {"mqtt://h", "no topic: use mqtt://HOST[:PORT]/TOPIC"},
              {"mqtt://h:0/t", "bad port '0': use 1 to 65535"},
              {"mqtt://h/lab/+", "the topic is one to publish to: no wildcards (+ or #)"},
-             {"mqtt://[::1/t", "no ] after the IPv6 address"}}) {
+             {"mqtt://[::1/t", "no ] after the IPv6 address"},
+             // Not UTF-8: Windows-1252, an overlong "/", a sequence cut short, a surrogate.
+             {"mqtt://h/lab/r\xE9sultat", "the topic is not UTF-8 (byte 0xE9 after 'lab/r'): write "
+                                          "it in UTF-8"},
+             {"mqtt://h/lab/\xC0\xAF", "the topic is not UTF-8 (byte 0xC0 after 'lab/'): write it "
+                                       "in UTF-8"},
+             {"mqtt://h/lab/\xE2\x82", "the topic is not UTF-8 (byte 0xE2 after 'lab/'): write it "
+                                       "in UTF-8"},
+             {"mqtt://h/\xED\xA0\x80", "the topic is not UTF-8 (byte 0xED after ''): write it in "
+                                       "UTF-8"}}) {
         TPublishSettings Settings;
         Settings.Url = Url;
         try {
@@ -264,6 +274,12 @@ TEST(PublishAddress, IsCheckedBeforeTheRecordingStarts) {
             EXPECT_EQ(Error.Message(), "bad address '" + Url + "' for --publish: " + Problem);
         }
     }
+    // UTF-8 beyond ASCII is a topic like any other.
+    std::string Problem;
+    const auto Address =
+        ParsePublishAddress("mqtt://h/lab/r\xC3\xA9sultat/\xF0\x9F\x94\xAC", Problem);
+    ASSERT_TRUE(Address) << Problem;
+    EXPECT_EQ(Address->Topic, "lab/r\xC3\xA9sultat/\xF0\x9F\x94\xAC");
 }
 
 } // namespace
