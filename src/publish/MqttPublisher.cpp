@@ -607,7 +607,9 @@ std::optional<std::string> TMqttPublisher::Attempt(bool First) {
 void TMqttPublisher::AttemptFailed(const std::string& Why) {
     FConnected = false;
     if (FAttemptConnected) {
-        // It had the broker: now it has lost it.
+        // It had the broker: now it has lost it (at the end, the end lines tell what that cost).
+        if (FStopping)
+            return;
         const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(FSettings.Buffer);
         FLines.push_back("Lost the broker at " + Where() + "; rows wait up to " +
                          std::to_string(Seconds.count()) + " s for it.");

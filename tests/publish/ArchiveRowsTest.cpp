@@ -87,7 +87,9 @@ bool WaitForFile(const fs::path& Path, const std::string& Text) {
     return false;
 }
 
-TEST_F(RecorderTest, TheArchiveRecipeAppendsEachRowOnce) {
+class ArchiveRows : public RecorderTest {};
+
+TEST_F(ArchiveRows, AppendsEachRowOnce) {
     if (MosquittoProgram().empty() || !Installed("mosquitto_sub") || !Installed("xxd"))
         GTEST_SKIP() << "no mosquitto, mosquitto_sub or xxd (scripts/install-deps installs them)";
     TBroker Broker(FDir, true);

@@ -61,7 +61,7 @@ TEST_P(Password, ComesFromTheAuthFileAndIsNeverShown) {
                   "All 500 rows published to " + Broker.Url("lab/rig1") + ".");
     } else {
         EXPECT_NE(Text.find("The broker at 127.0.0.1:" + std::to_string(Broker.Port()) +
-                            " refused the connection: "),
+                            " refused the connection: Not authorized; trying again.\n"),
                   std::string::npos)
             << Text;
         EXPECT_TRUE(MessageLines().back().starts_with("500 rows not published to ")) << Text;
