@@ -363,12 +363,13 @@ void TMqttPublisher::OnConnect(mosquitto*, void* Self, int Code, int, const mosq
         P.FUnreachableTold.clear();
         P.FLines.push_back(P.FEverConnected ? "Connected to the broker at " + P.Where() + " again."
                                             : "Publishing to the broker at " + P.Where() + ".");
-        P.FConnected = P.FEverConnected = P.FAttemptConnected = true;
+        // Not FConnected yet: libmosquitto sends what was in flight again once this returns, and
+        // the rows' thread may only follow it (Attempt), or a newer message would overtake an
+        // older one, which a subscriber would then take for a repeat.
+        P.FEverConnected = P.FAttemptConnected = true;
         // A connection lost uncleanly left the will, "offline", as the retained status.
         P.FStatusDue = !P.FStatus.empty();
-        // What was handed over before is sent again by libmosquitto itself.
     }
-    P.FWake.notify_one();
 }
 
 void TMqttPublisher::OnDisconnect(mosquitto*, void* Self, int, const mosquitto_property*) {
@@ -581,10 +582,16 @@ std::optional<std::string> TMqttPublisher::Attempt(bool First) {
                      : mosquitto_reconnect_async(FClient);
     int Error = errno;
     const TClock::time_point Began = TClock::now();
+    bool Open = false;
     while (Code == MOSQ_ERR_SUCCESS) {
         Code = mosquitto_loop(FClient, LoopWaitMilliseconds, 1);
         Error = errno;
         std::lock_guard Lock(FMutex);
+        if (Code == MOSQ_ERR_SUCCESS && FAttemptConnected && !Open) {
+            // The broker took the connection, and what was in flight is on its way again.
+            Open = FConnected = true;
+            FWake.notify_all();
+        }
         // The end waits for the DISCONNECT to go out, if there is a connection to send it on.
         if (FNetworkStop &&
             (Code != MOSQ_ERR_SUCCESS || !FConnected || TClock::now() >= FNetworkDeadline))

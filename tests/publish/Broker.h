@@ -16,6 +16,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -276,10 +277,14 @@ class TSubscriber {
     // The payloads of Topic joined, each message of rows once: one whose rows came already (by
     // its "first-row" and "rows" in the same "recording") is a repeat, as a broker sends after a
     // restart, and is left out; Repeats counts those. A message without them is taken as it is.
-    std::string Rows(const std::string& Topic, size_t* Repeats = nullptr) const {
+    // Late counts the messages that came after a later one and so were taken for repeats
+    // wrongly (no publisher may let a message overtake an older one).
+    std::string Rows(const std::string& Topic, size_t* Repeats = nullptr,
+                     size_t* Late = nullptr) const {
         std::string Text;
         std::string Recording;
         uint64_t Next = 1;
+        std::set<uint64_t> Seen;
         for (const TMessage& Message : Messages()) {
             if (Message.Topic != Topic)
                 continue;
@@ -294,14 +299,18 @@ class TSubscriber {
             if (Property("recording") != Recording) {
                 Recording = Property("recording");
                 Next = 1;
+                Seen.clear();
             }
             const uint64_t First = std::stoull("0" + Property("first-row"));
             const uint64_t Count = std::stoull("0" + Property("rows"));
             if (First + Count <= Next) {
                 if (Repeats)
                     ++*Repeats;
+                if (Late && !Seen.contains(First))
+                    ++*Late;
                 continue;
             }
+            Seen.insert(First);
             Text += Message.Payload;
             Next = First + Count;
         }

@@ -179,11 +179,16 @@ TEST_P(BrokerAway, RowsWaitForItUpToTheBuffersBound) {
             Said.push_back(std::move(Line));
     };
 
-    // 20 rows every 20 ms for 6 s; the broker is away from the first second to the fourth.
+    // 20 rows every 20 ms for 6 s; the broker is away from the first second to the fourth. The
+    // rows go on until a second after the publisher is back (its next attempt may come at 8 s,
+    // later on a loaded machine), so that the last rows are published whatever the buffer.
     uint32_t Next = 1;
     const auto Began = std::chrono::steady_clock::now();
     bool Stopped = false, Restarted = false;
-    for (auto Now = Began; Now - Began < 6s; Now = std::chrono::steady_clock::now()) {
+    std::optional<std::chrono::steady_clock::time_point> Back;
+    for (auto Now = Began; Now - Began < 6s || !Back || Now - *Back < 1s;
+         Now = std::chrono::steady_clock::now()) {
+        ASSERT_LT(Now - Began, 60s) << "never back: " << ::testing::PrintToString(Said);
         if (!Stopped && Now - Began >= 1s) {
             Broker.Stop();
             Stopped = true;
@@ -195,6 +200,9 @@ TEST_P(BrokerAway, RowsWaitForItUpToTheBuffersBound) {
         Publisher->Add(RowsFrom(Next, 20), 20);
         Next += 20;
         Take();
+        if (!Back && std::any_of(Said.begin(), Said.end(),
+                                 [](const std::string& Line) { return Line.ends_with(" again."); }))
+            Back = Now;
         std::this_thread::sleep_for(20ms);
     }
     const TPublishOutcome Outcome = Publisher->Finish(10s);
@@ -215,8 +223,9 @@ TEST_P(BrokerAway, RowsWaitForItUpToTheBuffersBound) {
     // its place in the recording), and the rows missing are the rows dropped, no more.
     const std::string All = RowsFrom(1, Total);
     ASSERT_TRUE(Subscriber->WaitFor("lab/rig2/rows", All.substr(All.size() - 200)));
-    size_t Repeats = 0;
-    const std::string Got = Subscriber->Rows("lab/rig2/rows", &Repeats);
+    size_t Repeats = 0, Late = 0;
+    const std::string Got = Subscriber->Rows("lab/rig2/rows", &Repeats, &Late);
+    EXPECT_EQ(Late, 0u) << "a message overtook an older one";
     EXPECT_TRUE(Got == PublishedRows(Total, Outcome)) << "rows lost, doubled or out of order";
     EXPECT_EQ(uint64_t(std::count(Got.begin(), Got.end(), '\n')), Outcome.Published);
     if (Repeats > 0)
