@@ -141,6 +141,8 @@ TEST_F(BrokerAccess, AnAuthFileWithoutAUserIsRefusedBeforeTheStart) {
 // take the connection for and drop: refused before anything starts, as a bad option is.
 TEST_F(BrokerAccess, ATopicThatIsNotUtf8IsRefusedBeforeTheStart) {
     std::ofstream(FDir / "rig.conf") << "publish mqtt://127.0.0.1:1/lab/r\xE9sultat\n";
+    // Rows enough for the run, so that a topic let through ends it rather than waits for ever.
+    Library.Reads.push_back(Scans(1, 5));
     EXPECT_EQ(Run({"-n", "5", "-o", "run.csv", "--config", (FDir / "rig.conf").string()}), 2);
     EXPECT_EQ(MessageLines(),
               (std::vector<std::string>{
