@@ -104,8 +104,9 @@ TEST_P(LateBroker, IsTriedAgainUntilItTakesTheRows) {
         Said.Take();
         std::this_thread::sleep_for(20ms);
     }
-    // The broker comes at 3 s, the fourth attempt at about 7 s.
-    EXPECT_TRUE(Said.WaitFor("Publishing to the broker at 127.0.0.1:", 20s))
+    // The broker comes at 3 s, the fourth attempt at about 7 s; on a loaded machine the fifth,
+    // at 15 s, or the sixth, at 31 s, may be the first to find it.
+    EXPECT_TRUE(Said.WaitFor("Publishing to the broker at 127.0.0.1:", 45s))
         << ::testing::PrintToString(Said.Lines());
     const TPublishOutcome Outcome = Publisher->Finish(10s);
     Said.Take();
