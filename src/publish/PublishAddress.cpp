@@ -1,5 +1,52 @@
 #include "PublishAddress.h"
 
+#include <cstdio>
+
+namespace {
+
+// Where Text stops being UTF-8 as MQTT takes it (no overlong forms, no surrogates, nothing
+// beyond U+10FFFF, no NUL), or npos when it is all UTF-8.
+size_t FirstNonUtf8(const std::string& Text) {
+    for (size_t I = 0; I < Text.size();) {
+        const auto Byte = static_cast<unsigned char>(Text[I]);
+        size_t Length;
+        uint32_t Code;
+        if (Byte == 0)
+            return I;
+        if (Byte < 0x80) {
+            ++I;
+            continue;
+        }
+        if (Byte >= 0xC2 && Byte <= 0xDF) {
+            Length = 2;
+            Code = Byte & 0x1F;
+        } else if (Byte >= 0xE0 && Byte <= 0xEF) {
+            Length = 3;
+            Code = Byte & 0x0F;
+        } else if (Byte >= 0xF0 && Byte <= 0xF4) {
+            Length = 4;
+            Code = Byte & 0x07;
+        } else {
+            return I;
+        }
+        if (I + Length > Text.size())
+            return I;
+        for (size_t K = 1; K < Length; ++K) {
+            const auto Next = static_cast<unsigned char>(Text[I + K]);
+            if ((Next & 0xC0) != 0x80)
+                return I;
+            Code = Code << 6 | (Next & 0x3F);
+        }
+        const uint32_t Least = Length == 2 ? 0x80 : Length == 3 ? 0x800 : 0x10000;
+        if (Code < Least || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
+            return I;
+        I += Length;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
 std::optional<TPublishAddress> ParsePublishAddress(const std::string& Url, std::string& Problem) {
     TPublishAddress Address;
     std::string Rest;
@@ -20,6 +67,15 @@ std::optional<TPublishAddress> ParsePublishAddress(const std::string& Url, std::
         Address.Topic.pop_back();
     if (Address.Topic.empty()) {
         Problem = "no topic: use mqtt://HOST[:PORT]/TOPIC";
+        return std::nullopt;
+    }
+    // A broker drops a client whose topic is not UTF-8 (a configuration saved in another
+    // encoding): said now, not as a broker that never takes a row.
+    if (const size_t Bad = FirstNonUtf8(Address.Topic); Bad != std::string::npos) {
+        char Byte[8];
+        std::snprintf(Byte, sizeof Byte, "0x%02X", static_cast<unsigned char>(Address.Topic[Bad]));
+        Problem = std::string("the topic is not UTF-8 (byte ") + Byte + " after '" +
+                  Address.Topic.substr(0, Bad) + "'): write it in UTF-8";
         return std::nullopt;
     }
     if (Address.Topic.find_first_of("+#") != std::string::npos) {

@@ -3,6 +3,7 @@
 // The broker's address as --publish gives it: mqtt://HOST[:PORT]/TOPIC, or mqtts:// for TLS;
 // HOST may be an IPv6 address in brackets ([::1]).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 

@@ -555,21 +555,38 @@ void TRecording::FinishPublishing() {
         return;
     const TPublishOutcome Outcome = FPublisher->Finish(PublishFinishLimit);
     Lines(FPublisher->TakeLines());
-    const uint64_t Missing = Outcome.Dropped + Outcome.Unsent;
+    // The log holds the recording's first rows, up to where it stopped taking them (a full
+    // disk); the rows after that went to the broker all the same.
+    const uint64_t NotSaved = FAcquisition.RowsProduced() - FAcquisition.RowsWritten();
+    const uint64_t Missing = Outcome.Dropped + Outcome.Denied + Outcome.Unsent;
     if (Missing == 0) {
-        FConsole.Line("All " + Rows(Outcome.Published) + " published to " + *FOptions.Publish +
-                      ".");
+        std::string Line = "All " + Rows(Outcome.Published) + " published to " + *FOptions.Publish;
+        if (NotSaved > 0)
+            Line += ", the " + Rows(NotSaved) + " the log lacks among them";
+        FConsole.Line(Line + ".");
         return;
     }
-    std::string Line = Rows(Missing) + " not published to " + *FOptions.Publish + " (";
+    std::vector<std::string> Reasons;
     if (Outcome.Dropped > 0)
-        Line += std::to_string(Outcome.Dropped) + " dropped after waiting longer than "
-                                                  "--publish-buffer";
-    if (Outcome.Dropped > 0 && Outcome.Unsent > 0)
-        Line += ", ";
+        Reasons.push_back(std::to_string(Outcome.Dropped) +
+                          " dropped after waiting longer than --publish-buffer");
+    if (Outcome.Denied > 0)
+        Reasons.push_back(std::to_string(Outcome.Denied) +
+                          " refused by the broker: " + Outcome.DeniedReason);
     if (Outcome.Unsent > 0)
-        Line += std::to_string(Outcome.Unsent) + " not acknowledged by the end";
-    FConsole.Line(Line + "); " + Rows(Outcome.Published) + " published. The log has them all.");
+        Reasons.push_back(std::to_string(Outcome.Unsent) + " not acknowledged by the end");
+    std::string Line = Rows(Missing) + " not published to " + *FOptions.Publish + " (";
+    for (size_t I = 0; I < Reasons.size(); ++I)
+        Line += (I > 0 ? ", " : "") + Reasons[I];
+    Line += "); " + Rows(Outcome.Published) + " published. ";
+    const uint64_t Nowhere = NotPublishedAfter(Outcome, FAcquisition.RowsWritten());
+    if (Nowhere == 0)
+        Line += "The log has them all.";
+    else if (Nowhere == Missing)
+        Line += "The log lacks them too.";
+    else
+        Line += "The log lacks " + std::to_string(Nowhere) + " of them.";
+    FConsole.Line(Line);
 }
 
 void TRecording::WaitForCommands() {

@@ -221,6 +221,15 @@ void TAcquisition::ReadScans(char DecimalSeparator, TTickResult& Result) {
             FPartRows += Good;
         }
         AppendRows(JoinRows(Rows, First, Good), Good - First, Timestamps[Good - 1], false);
+    } else if (LogThread && FOnRows) {
+        // The file takes no more rows (a full disk), but whoever else gets them still does:
+        // first what was waiting for the writer, then these.
+        QueuePending();
+        std::string Text;
+        for (uint32_t I = 0; I < Good; ++I)
+            AppendCsvRow(Text, Timestamps[I], FScanBuffer[I].Volts0, FScanBuffer[I].Volts1,
+                         DecimalSeparator);
+        FOnRows(Text, Good);
     }
     FAnyScan = true;
     LastReading = {Timestamps[Good - 1], FScanBuffer[Good - 1].Volts0,
@@ -317,6 +326,8 @@ void TAcquisition::Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp
 void TAcquisition::QueuePending() {
     if (FPendingRows > 0 && LogThread && !FLogFailed)
         Queue(std::move(FPending), FPendingRows, FPendingTimestamp);
+    else if (FPendingRows > 0 && FOnRows)
+        FOnRows(FPending, FPendingRows);
     FPending.clear();
     FPendingRows = 0;
     FPendingTicks = 0;

@@ -56,7 +56,8 @@ struct TStartOptions {
     // going to the current part. Needed for parts.
     std::function<std::unique_ptr<TLogStream>()> OpenNextPart;
     // Told of every text of rows handed to the writer, in order: the log's own bytes without the
-    // header, and how many rows they hold. Must not throw.
+    // header, and how many rows they hold; after the file failed, of the rows it no longer gets,
+    // so that every row of the run is told once. Must not throw.
     std::function<void(const std::string& Rows, uint64_t Count)> OnRows;
     // How often at most the writer gets what it wrote onto the disk (TLogThread::SetSyncInterval);
     // 0 never.

@@ -61,11 +61,13 @@ TEST_P(Password, ComesFromTheAuthFileAndIsNeverShown) {
                   "All 500 rows published to " + Broker.Url("lab/rig1") + ".");
     } else {
         EXPECT_NE(Text.find("The broker at 127.0.0.1:" + std::to_string(Broker.Port()) +
-                            " refused the connection: "),
+                            " refused the connection: Not authorized; trying again.\n"),
                   std::string::npos)
             << Text;
         EXPECT_TRUE(MessageLines().back().starts_with("500 rows not published to ")) << Text;
-        EXPECT_EQ(Subscriber.Joined("lab/rig1/rows"), "");
+        // It never had the broker, so it cannot have lost it.
+        EXPECT_EQ(Text.find("Lost the broker"), std::string::npos) << Text;
+        EXPECT_EQ(Subscriber.Rows("lab/rig1/rows"), "");
     }
 }
 
@@ -73,6 +75,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, Password,
                          ::testing::Values(TAuthCase{"Right", "rig1\nopen-sesame\n", true},
                                            TAuthCase{"Wrong", "rig1\nguess\n", false}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TDenialCase {
+    const char* Name;
+    std::string Topic;
+    std::string Acl;                  // the broker's ACL file, if any
+    std::vector<std::string> Refused; // the topics the broker refuses, as told
+};
+
+class Denial : public BrokerAccess, public ::testing::WithParamInterface<TDenialCase> {};
+
+// A broker that takes the connection and refuses what is published (an ACL; "$SYS/..." is the
+// broker's own) says so in its acknowledgement (MQTT 5's reason code): the recorder says it once
+// when it happens and counts the rows as not published, never as published.
+TEST_P(Denial, IsToldAndCountedAsRowsNotPublished) {
+    SKIP_WITHOUT_BROKER();
+    std::string Extra = "allow_anonymous true\n";
+    if (!GetParam().Acl.empty()) {
+        std::ofstream(FDir / "acl") << GetParam().Acl;
+        Extra += "acl_file " + (FDir / "acl").string() + "\n";
+    }
+    TBroker Broker(FDir, false, Extra);
+    ASSERT_TRUE(Broker.Start());
+    Record500();
+    const std::string Url = Broker.Url(GetParam().Topic);
+    EXPECT_EQ(Run({"-n", "500", "-o", "run.csv", "--publish", Url, "--publish-interval", "0.1"}), 0)
+        << Messages();
+    EXPECT_EQ(ReadFile("run.csv"), Header + RowsOf(1, 500));
+    const std::vector<std::string> Lines = MessageLines();
+    const std::string Where = "The broker at 127.0.0.1:" + std::to_string(Broker.Port());
+    for (const std::string& Topic : GetParam().Refused)
+        EXPECT_EQ(
+            std::count(Lines.begin(), Lines.end(),
+                       Where + " refuses what is published to " + Topic + ": Not authorized."),
+            1)
+            << Messages();
+    EXPECT_EQ(Lines.back(), "500 rows not published to " + Url +
+                                " (500 refused by the broker: Not authorized); 0 rows published. "
+                                "The log has them all.")
+        << Messages();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Denial,
+    ::testing::Values(
+        TDenialCase{"AclOnTheRows",
+                    "lab/rig1",
+                    "topic readwrite lab/rig1/status\ntopic read lab/rig1/rows\n",
+                    {"lab/rig1/rows"}},
+        TDenialCase{"BrokersOwnTopics", "$SYS/rig1", "", {"$SYS/rig1/rows", "$SYS/rig1/status"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(BrokerAccess, AnAuthFileWithoutAUserIsRefusedBeforeTheStart) {
     std::ofstream(FDir / "empty.auth") << "\n";
@@ -85,22 +137,28 @@ TEST_F(BrokerAccess, AnAuthFileWithoutAUserIsRefusedBeforeTheStart) {
     EXPECT_FALSE(fs::exists("run.csv"));
 }
 
+// A configuration saved in Windows-1252 gives a topic that is not UTF-8, which a broker would
+// take the connection for and drop: refused before anything starts, as a bad option is.
+TEST_F(BrokerAccess, ATopicThatIsNotUtf8IsRefusedBeforeTheStart) {
+    std::ofstream(FDir / "rig.conf") << "publish mqtt://127.0.0.1:1/lab/r\xE9sultat\n";
+    // Rows enough for the run, so that a topic let through ends it rather than waits for ever.
+    Library.Reads.push_back(Scans(1, 5));
+    EXPECT_EQ(Run({"-n", "5", "-o", "run.csv", "--config", (FDir / "rig.conf").string()}), 2);
+    EXPECT_EQ(MessageLines(),
+              (std::vector<std::string>{
+                  "questrovia-record: bad address 'mqtt://127.0.0.1:1/lab/r\xE9sultat' "
+                  "for --publish: the topic is not UTF-8 (byte 0xE9 after 'lab/r'): "
+                  "write it in UTF-8"}));
+    EXPECT_FALSE(fs::exists("run.csv"));
+}
+
 // mqtts:// with a broker whose certificate a CA of the test's own signed for 127.0.0.1.
 TEST_F(BrokerAccess, TlsWithTheCaGiven) {
     SKIP_WITHOUT_BROKER();
     const std::string D = FDir.string();
-    const int Made = Shell(
-        "cd '" + D +
-        "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=test-ca "
-        "-keyout ca.key -out ca.pem && openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
-        "-keyout server.key -out server.csr && printf 'subjectAltName=IP:127.0.0.1\\n' > san && "
-        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
-        "-extfile san -out server.pem && chmod a+r server.key");
-    if (Made != 0)
+    if (!MakeCertificates(FDir))
         GTEST_SKIP() << "no openssl to make the test's certificates with";
-    TBroker Broker(FDir, false,
-                   "cafile " + D + "/ca.pem\ncertfile " + D + "/server.pem\nkeyfile " + D +
-                       "/server.key\nallow_anonymous true\n");
+    TBroker Broker(FDir, false, TlsListener(FDir));
     ASSERT_TRUE(Broker.Start());
     TSubscriber Subscriber(Broker.Port(), "lab/tls/rows", nullptr, {"", "", D + "/ca.pem"});
     ASSERT_TRUE(Subscriber.WaitSubscribed());

@@ -1,14 +1,22 @@
 // Publishing to a real broker (Debian's mosquitto, started here on 127.0.0.1): every row arrives
-// once and in order, the status says online and then offline; a broker that goes away for a few
-// seconds loses nothing within the buffer's bound, and beyond it the dropped rows are counted.
+// once and in order, each message with its place in the recording, the status says online and
+// then offline; a broker that goes away for a few seconds loses nothing within the buffer's bound,
+// and beyond it the dropped rows are counted, said and the only ones missing; a broker that is not
+// there yet at the start is tried again until it is.
 
 #include "Broker.h"
 #include "CsvFormat.h"
 #include "Exceptions.h"
+#include "PublishAddress.h"
 #include "Publisher.h"
 #include "RecorderFixture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iostream>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -53,6 +61,73 @@ TEST_F(PublishTest, EveryRowArrivesOnceAndInOrderWithTheStatusAroundThem) {
                                         "\u00B110V\nfile: run.csv\n",
                                         "offline\n"}));
     EXPECT_EQ(MessageLines().back(), "All 2000 rows published to " + Broker.Url("lab/rig1") + ".");
+
+    // Each message of rows says where its rows are in the recording, by which a subscriber
+    // tells a message it gets twice from the next one.
+    uint64_t Next = 1;
+    std::string Recording;
+    for (const auto& Message : Subscriber.Messages()) {
+        if (Message.Topic != "lab/rig1/rows")
+            continue;
+        const auto Rows = std::count(Message.Payload.begin(), Message.Payload.end(), '\n');
+        ASSERT_EQ(Message.Properties.size(), 3u) << ::testing::PrintToString(Message.Properties);
+        EXPECT_EQ(Message.Properties.at("first-row"), std::to_string(Next));
+        EXPECT_EQ(Message.Properties.at("rows"), std::to_string(Rows));
+        EXPECT_TRUE(Message.Payload.starts_with(std::to_string(Next) + ","));
+        if (Recording.empty())
+            Recording = Message.Properties.at("recording");
+        EXPECT_EQ(Message.Properties.at("recording"), Recording);
+        Next += Rows;
+    }
+    EXPECT_EQ(Next, 2001u);
+    // The moment the recording began, in UTC.
+    EXPECT_EQ(Recording.size(), 23u) << Recording;
+    EXPECT_TRUE(Recording.ends_with("Z")) << Recording;
+}
+
+// A disk that fills up while the broker is there: the rows the file cannot take still go to the
+// broker, and the end lines say what the log has and what was published. In a child whose files
+// may not grow beyond 16 KiB, as a full disk makes them.
+TEST_F(PublishTest, RowsTheFullDiskCannotTakeStillGoToTheBroker) {
+    SKIP_WITHOUT_BROKER();
+    TBroker Broker(FDir, false);
+    ASSERT_TRUE(Broker.Start());
+    TSubscriber Subscriber(Broker.Port(), "lab/full/rows");
+    ASSERT_TRUE(Subscriber.WaitSubscribed());
+    for (uint32_t K = 0; K < 100; ++K)
+        Library.Reads.push_back(Scans(1 + 20 * K, 20));
+    const std::string Url = Broker.Url("lab/full");
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+        _exit(Run({"-n", "2000", "-o", "run.csv", "--min-free", "0", "--publish", Url,
+                   "--publish-interval", "0.1"}));
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status)) << Status;
+
+    const std::string File = ReadFile("run.csv");
+    ASSERT_LE(File.size(), 16384u);
+    const auto Saved = std::count(File.begin(), File.end(), '\n') - 1;
+    ASSERT_GT(Saved, 0);
+    ASSERT_LT(Saved, 2000);
+    EXPECT_EQ(File, Header + RowsOf(1, uint32_t(Saved)));
+    EXPECT_TRUE(Subscriber.WaitFor("lab/full/rows", RowsOf(1981, 2000)));
+    EXPECT_TRUE(Subscriber.Rows("lab/full/rows") == RowsOf(1, 2000)) << "rows missing";
+    const std::vector<std::string> Lines = MessageLines();
+    const std::string NotSaved = std::to_string(2000 - Saved) + " rows";
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(),
+                        "Logged to " + std::to_string(Saved) + "\u00B5s; " + NotSaved +
+                            " were not saved."),
+              Lines.end())
+        << Messages();
+    EXPECT_EQ(Lines.back(), "All 2000 rows published to " + Url + ", the " + NotSaved +
+                                " the log lacks among them.")
+        << Messages();
 }
 
 // Rows k from First on, in the log's bytes, as a recording hands them over.
@@ -61,6 +136,17 @@ std::string RowsFrom(uint32_t First, uint32_t Count) {
     for (uint32_t K = First; K < First + Count; ++K)
         AppendCsvRow(Rows, K, K * 0.5, -1.0 * K, '.');
     return Rows;
+}
+
+// Rows 1 to Total less those the outcome says were not published.
+std::string PublishedRows(uint32_t Total, const TPublishOutcome& Outcome) {
+    std::string Rows;
+    uint32_t Next = 1;
+    for (const TRowSpan& Span : Outcome.NotPublished) {
+        Rows += RowsFrom(Next, uint32_t(Span.First) - Next);
+        Next = uint32_t(Span.First + Span.Count);
+    }
+    return Rows + RowsFrom(Next, Total + 1 - Next);
 }
 
 struct TOutageCase {
@@ -93,11 +179,16 @@ TEST_P(BrokerAway, RowsWaitForItUpToTheBuffersBound) {
             Said.push_back(std::move(Line));
     };
 
-    // 20 rows every 20 ms for 6 s; the broker is away from the first second to the fourth.
+    // 20 rows every 20 ms for 6 s; the broker is away from the first second to the fourth. The
+    // rows go on until a second after the publisher is back (its next attempt may come at 8 s,
+    // later on a loaded machine), so that the last rows are published whatever the buffer.
     uint32_t Next = 1;
     const auto Began = std::chrono::steady_clock::now();
     bool Stopped = false, Restarted = false;
-    for (auto Now = Began; Now - Began < 6s; Now = std::chrono::steady_clock::now()) {
+    std::optional<std::chrono::steady_clock::time_point> Back;
+    for (auto Now = Began; Now - Began < 6s || !Back || Now - *Back < 1s;
+         Now = std::chrono::steady_clock::now()) {
+        ASSERT_LT(Now - Began, 60s) << "never back: " << ::testing::PrintToString(Said);
         if (!Stopped && Now - Began >= 1s) {
             Broker.Stop();
             Stopped = true;
@@ -109,6 +200,9 @@ TEST_P(BrokerAway, RowsWaitForItUpToTheBuffersBound) {
         Publisher->Add(RowsFrom(Next, 20), 20);
         Next += 20;
         Take();
+        if (!Back && std::any_of(Said.begin(), Said.end(),
+                                 [](const std::string& Line) { return Line.ends_with(" again."); }))
+            Back = Now;
         std::this_thread::sleep_for(20ms);
     }
     const TPublishOutcome Outcome = Publisher->Finish(10s);
@@ -124,24 +218,38 @@ TEST_P(BrokerAway, RowsWaitForItUpToTheBuffersBound) {
         return Line.ends_with(" again.");
     })) << ::testing::PrintToString(Said);
 
-    // Whatever was published reached the subscriber's session.
+    // Whatever was published reached the subscriber's session, each row once (a broker stopped
+    // in the middle of a delivery sends that message again: the subscriber drops the repeat by
+    // its place in the recording), and the rows missing are the rows dropped, no more.
     const std::string All = RowsFrom(1, Total);
     ASSERT_TRUE(Subscriber->WaitFor("lab/rig2/rows", All.substr(All.size() - 200)));
-    const std::string Got = Subscriber->Joined("lab/rig2/rows");
+    size_t Repeats = 0, Late = 0;
+    const std::string Got = Subscriber->Rows("lab/rig2/rows", &Repeats, &Late);
+    EXPECT_EQ(Late, 0u) << "a message overtook an older one";
+    EXPECT_TRUE(Got == PublishedRows(Total, Outcome)) << "rows lost, doubled or out of order";
+    EXPECT_EQ(uint64_t(std::count(Got.begin(), Got.end(), '\n')), Outcome.Published);
+    if (Repeats > 0)
+        std::cout << Repeats << " messages came twice and were dropped by their place\n";
     if (GetParam().Lossless) {
         EXPECT_EQ(Outcome.Dropped, 0u);
         EXPECT_TRUE(Got == All) << "rows lost, doubled or out of order";
     } else {
         EXPECT_GT(Outcome.Dropped, 0u);
-        EXPECT_TRUE(std::any_of(Said.begin(), Said.end(), [](const std::string& Line) {
-            return Line.find(" rows dropped from publishing: ") != std::string::npos;
-        })) << ::testing::PrintToString(Said);
-        // The rows that came are the first and the last, each once, with one gap between.
-        const size_t Gap = std::mismatch(Got.begin(), Got.end(), All.begin()).first - Got.begin();
-        ASSERT_LT(Gap, Got.size());
-        const std::string After = Got.substr(Gap);
-        EXPECT_TRUE(All.ends_with(After)) << "rows after the gap out of order";
-        EXPECT_EQ(std::count(Got.begin(), Got.end(), '\n'), int64_t(Outcome.Published));
+        // One line when the dropping began, one with the count when it ended.
+        const auto Began = std::count_if(Said.begin(), Said.end(), [](const std::string& Line) {
+            return Line.find(" has been away longer than --publish-buffer (1 s): rows are "
+                             "dropped from publishing until it is back.") != std::string::npos;
+        });
+        const auto Ended = std::count_if(Said.begin(), Said.end(), [](const std::string& Line) {
+            return Line.ends_with(" rows dropped from publishing while the broker was away.");
+        });
+        EXPECT_EQ(Began, 1) << ::testing::PrintToString(Said);
+        EXPECT_EQ(Ended, 1) << ::testing::PrintToString(Said);
+        EXPECT_TRUE(std::find(Said.begin(), Said.end(),
+                              std::to_string(Outcome.Dropped) +
+                                  " rows dropped from publishing while the broker was away.") !=
+                    Said.end())
+            << ::testing::PrintToString(Said);
     }
 }
 
@@ -156,7 +264,16 @@ TEST(PublishAddress, IsCheckedBeforeTheRecordingStarts) {
              {"mqtt://h", "no topic: use mqtt://HOST[:PORT]/TOPIC"},
              {"mqtt://h:0/t", "bad port '0': use 1 to 65535"},
              {"mqtt://h/lab/+", "the topic is one to publish to: no wildcards (+ or #)"},
-             {"mqtt://[::1/t", "no ] after the IPv6 address"}}) {
+             {"mqtt://[::1/t", "no ] after the IPv6 address"},
+             // Not UTF-8: Windows-1252, an overlong "/", a sequence cut short, a surrogate.
+             {"mqtt://h/lab/r\xE9sultat", "the topic is not UTF-8 (byte 0xE9 after 'lab/r'): write "
+                                          "it in UTF-8"},
+             {"mqtt://h/lab/\xC0\xAF", "the topic is not UTF-8 (byte 0xC0 after 'lab/'): write it "
+                                       "in UTF-8"},
+             {"mqtt://h/lab/\xE2\x82", "the topic is not UTF-8 (byte 0xE2 after 'lab/'): write it "
+                                       "in UTF-8"},
+             {"mqtt://h/\xED\xA0\x80", "the topic is not UTF-8 (byte 0xED after ''): write it in "
+                                       "UTF-8"}}) {
         TPublishSettings Settings;
         Settings.Url = Url;
         try {
@@ -166,6 +283,12 @@ TEST(PublishAddress, IsCheckedBeforeTheRecordingStarts) {
             EXPECT_EQ(Error.Message(), "bad address '" + Url + "' for --publish: " + Problem);
         }
     }
+    // UTF-8 beyond ASCII is a topic like any other.
+    std::string Problem;
+    const auto Address =
+        ParsePublishAddress("mqtt://h/lab/r\xC3\xA9sultat/\xF0\x9F\x94\xAC", Problem);
+    ASSERT_TRUE(Address) << Problem;
+    EXPECT_EQ(Address->Topic, "lab/r\xC3\xA9sultat/\xF0\x9F\x94\xAC");
 }
 
 } // namespace

@@ -214,6 +214,42 @@ TEST_P(ReaderLeaves, EndsTheLogQuietlyOnlyWhereTheReaderMayLeave) {
     EXPECT_EQ(Acquisition.RowsWritten(), 2u);
 }
 
+// Rows the file can no longer take still reach whoever else is told of the rows (the recorder's
+// broker): every row of the run once, in order, those before the failure and those after.
+TEST_F(RunFault, RowsTheFileCannotTakeStillGoToTheOtherTaker) {
+    TAcquisition Acquisition(FLibrary.Table());
+    const std::string Path = (FDir / "full.csv").string();
+    FLibrary.Reads = {Scans(1, 3), Scans(4, 2), Scans(6, 4), Scans(10, 1), Scans(11, 5)};
+    TStartOptions Options = LoggedTo(Path);
+    // Two ticks to a text: the failure finds rows waiting for the writer.
+    Options.TicksPerText = 2;
+    std::string Told;
+    uint64_t Count = 0;
+    Options.OnRows = [&](const std::string& Text, uint64_t Rows) {
+        Told += Text;
+        Count += Rows;
+    };
+    // Only the header fits: the first text of rows (1 to 5) fails, and the next read may or may
+    // not find that out before its rows wait for the writer; either way they go on.
+    ASSERT_EQ(Acquisition.Start(Options, std::make_unique<TFillingStream>(Path, 1)).Failure,
+              TStartFailure::None);
+    for (int Tick = 0; Tick < 3; ++Tick)
+        Acquisition.Tick('.');
+    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread->Failure().has_value(); }));
+    for (int Tick = 0; Tick < 2; ++Tick)
+        Acquisition.Tick('.');
+    Acquisition.Stop();
+    ASSERT_TRUE(Acquisition.WaitLogClosed(5s));
+
+    std::string All;
+    for (uint32_t K = 1; K <= 15; ++K)
+        AppendCsvRow(All, K, K * 0.001, -1.0 * K, '.');
+    EXPECT_EQ(Told, All);
+    EXPECT_EQ(Count, 15u);
+    EXPECT_EQ(ReadFile(Path), Header);
+    EXPECT_EQ(Acquisition.LogOutcome().RowsLost, 15u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderLeaves,
     ::testing::Values(TReaderLeavesCase{"MayLeave", true, {}, {"Logged to 2\u00B5s."}},
