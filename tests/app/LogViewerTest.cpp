@@ -253,8 +253,10 @@ TEST_F(LogViewer, CursorStatisticsEqualBruteForce) {
           TPair{-5'000, 400'000'000'000}}) { // beyond both ends
         SCOPED_TRACE(std::to_string(Pair.A) + " to " + std::to_string(Pair.B));
         const TCursorMeasure Measure = MeasureCursors(*Log, First + Pair.A, First + Pair.B);
-        const int64_t From = First + std::min(Pair.A, Pair.B),
-                      To = First + std::max(Pair.A, Pair.B);
+        // The scans the cursors show, and every row from the one to the other.
+        ASSERT_TRUE(Measure.At[0] && Measure.At[1]);
+        const int64_t From = std::min(Measure.At[0]->Time, Measure.At[1]->Time),
+                      To = std::max(Measure.At[0]->Time, Measure.At[1]->Time);
         for (int Channel = 0; Channel < 2; ++Channel) {
             double Min = INFINITY, Max = -INFINITY, Sum = 0, SumSq = 0;
             uint64_t Count = 0;
@@ -293,7 +295,8 @@ TEST_F(LogViewer, CursorStatisticsEqualBruteForce) {
     }
 
     // The table shows them, and Ctrl+C copies it as tab-separated text: from the scan at 1 ms
-    // (the nearer of the two, on a tie the earlier) to the one at 250 s, less the gap's scans.
+    // (the nearer of the two, on a tie the earlier) to the one at 250 s, both included, less the
+    // gap's scans.
     Shown.Plot->SetCursor(0, First + 1'500);
     Shown.Plot->SetCursor(1, First + 250'000'400);
     const QStringList Lines = Shown.Table->Text().split(QLatin1Char('\n'));
@@ -301,11 +304,77 @@ TEST_F(LogViewer, CursorStatisticsEqualBruteForce) {
     EXPECT_EQ(Lines[0], QStringLiteral("\tTime\tA/D 0\tA/D 1"));
     EXPECT_EQ(Lines[3],
               QStringLiteral("Δ\t249.999000 s\t") + Lines[3].section(QLatin1Char('\t'), 2));
-    EXPECT_EQ(Lines[5], QStringLiteral("Count\t\t249222\t249222"));
+    EXPECT_EQ(Lines[5], QStringLiteral("Count\t\t249223\t249223"));
     QApplication::clipboard()->clear();
     Shown.Table->setFocus();
     QTest::keyClick(Shown.Table, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), Shown.Table->Text());
+}
+
+// The table's count and mean against the rows between the two scans it names, for cursors placed
+// by clicks between scans, on both time axes; Export Span writes those rows.
+TEST_F(LogViewer, TheTableAndTheExportTakeBothScansTheCursorsShow) {
+    TViewerLog Spec;
+    Spec.Rows = 20'000;
+    Spec.Step = 1'000;
+    const QDateTime Start(QDate(2026, 12, 15), QTime(23, 59, 50), Qt::LocalTime);
+    TLogViewer& Shown = Open(Write(QStringLiteral("Log 20261215_235950.csv"), Spec));
+    const auto Log = Shown.Log();
+    ASSERT_TRUE(Log);
+    const std::vector<TPoint> All = Log->Points({0, Log->Rows()});
+    const int64_t First = All.front().Time;
+    TLogPlot& Plot = *Shown.Plot;
+    // 0.3 s across the plot: a few pixels a scan, so a click falls between scans.
+    Plot.SetView(First + 5'000'000, First + 5'300'000);
+    Plot.repaint();
+    const QRect Inside = Plot.Renderer().PlotRect();
+    // A cell's time back in µs from the first row, as the table prints it on either axis.
+    const auto TimeOf = [&](const QString& Cell, bool WallClock) -> int64_t {
+        if (!WallClock)
+            return std::llround(Cell.section(QLatin1Char(' '), 0, 0).toDouble() * 1e6);
+        const QDateTime Wall =
+            QDateTime::fromString(Cell.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return Start.msecsTo(Wall) * 1000 + Cell.mid(20, 6).toLongLong();
+    };
+    for (const bool WallClock : {false, true}) {
+        Shown.WallClockAction->setChecked(WallClock);
+        Plot.repaint();
+        for (const double Left : {0.1, 0.237, 0.31}) {
+            for (const double Right : {0.7, 0.813, 0.955}) {
+                SCOPED_TRACE((WallClock ? "wall clock " : "seconds ") + std::to_string(Left) +
+                             " to " + std::to_string(Right));
+                const auto X = [&](double Share) {
+                    return QPoint(Inside.left() + static_cast<int>(Share * Inside.width()),
+                                  Inside.center().y());
+                };
+                QTest::mouseClick(&Plot, Qt::LeftButton, {}, X(Right));
+                QTest::mouseClick(&Plot, Qt::LeftButton, Qt::ShiftModifier, X(Left));
+                const QStringList Lines = Shown.Table->Text().split(QLatin1Char('\n'));
+                ASSERT_GE(Lines.size(), 10);
+                const int64_t T1 =
+                    First + TimeOf(Lines[1].section(QLatin1Char('\t'), 1, 1), WallClock);
+                const int64_t T2 =
+                    First + TimeOf(Lines[2].section(QLatin1Char('\t'), 1, 1), WallClock);
+                ASSERT_LT(T2, T1);
+                uint64_t Count = 0;
+                double Sum = 0;
+                for (const TPoint& Point : All)
+                    if (Point.Time >= T2 && Point.Time <= T1) {
+                        ++Count;
+                        Sum += Point.Volts[1];
+                    }
+                EXPECT_EQ(Lines[5].toStdString(),
+                          QStringLiteral("Count\t\t%1\t%1").arg(Count).toStdString());
+                EXPECT_EQ(Lines[8].section(QLatin1Char('\t'), 3, 3).toStdString(),
+                          QString::number(Sum / static_cast<double>(Count), 'f', 6).toStdString() +
+                              " V");
+                const TRowRange Rows = Shown.SpanRows();
+                EXPECT_EQ(Rows.Count(), Count);
+                EXPECT_EQ(Log->RowAt(Rows.First).Time, T2);
+                EXPECT_EQ(Log->RowAt(Rows.Last - 1).Time, T1);
+            }
+        }
+    }
 }
 
 TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
@@ -422,7 +491,9 @@ TEST_F(LogViewer, ExportSpanWritesTheSourcesBytes) {
     Shown.Plot->SetView(First + 10'000'000, First + 20'000'000);
     for (const TSpan& Span :
          {TSpan{"between the cursors", 1'000'000, 3'000'000, 1'000, 3'001},
-          TSpan{"the cursors the wrong way round", 4'999'000, 12'500, 13, 5'000},
+          // 12.5 ms is as near the scan at 12 ms as the one at 13 ms: the earlier one counts.
+          TSpan{"the cursors the wrong way round", 4'999'000, 12'500, 12, 5'000},
+          TSpan{"cursors between scans, nearer the outer ones", 2'000'400, 2'999'600, 2'000, 3'001},
           TSpan{"the visible span without cursors", {}, {}, 10'000, 20'000},
           TSpan{"the whole file", -1, 60'000'000, 0, 50'000}}) {
         SCOPED_TRACE(Span.Name);

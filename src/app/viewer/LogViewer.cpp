@@ -352,11 +352,9 @@ TRowRange TLogViewer::SpanRows() const {
     if (!Log)
         return {};
     const TPlotState& State = Plot->State();
-    if (State.Cursors[0] && State.Cursors[1]) {
-        const int64_t From = std::min(*State.Cursors[0], *State.Cursors[1]);
-        const int64_t To = std::max(*State.Cursors[0], *State.Cursors[1]);
-        return Log->RowsIn(From, To + 1);
-    }
+    // The rows the cursor table measures.
+    if (State.Cursors[0] && State.Cursors[1])
+        return CursorRows(*Log, *State.Cursors[0], *State.Cursors[1]);
     return Log->RowsIn(State.From, State.To);
 }
 

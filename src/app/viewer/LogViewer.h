@@ -65,7 +65,8 @@ class TLogViewer : public QMainWindow {
     // Writes Rows of the log as a log of its own, byte for byte (questrovia-log cut's export);
     // raises what the export raises.
     void ExportSpanTo(const QString& Output);
-    // The rows Export Span writes: those between the cursors, or the visible span.
+    // The rows Export Span writes: those the cursor table measures, from the scan at one cursor to
+    // the scan at the other, both included; without both cursors, the visible span.
     TRowRange SpanRows() const;
 
   private:
