@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QThread>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -417,6 +418,49 @@ TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
     EXPECT_TRUE(Shown.FollowAction->isChecked());
     EXPECT_EQ(Shown.Plot->State().To, Shown.Plot->FileTo());
     Writer.reset();
+}
+
+// A followed log cut short, or replaced by a rename over its name (the open file itself never
+// shows that): the status bar says so, what was read stays, and Follow is released.
+TEST_F(LogViewer, ALogCutShortOrReplacedIsReportedAndFollowingEnds) {
+    struct TCase {
+        const char* Name;
+        const char* Message;
+    };
+    for (const TCase& Case : {TCase{"cut short", " was cut short to "},
+                              TCase{"replaced", " was replaced by another file (renamed or moved "
+                                                "over it) while open"},
+                              TCase{"deleted", " was moved away or deleted while open"}}) {
+        SCOPED_TRACE(Case.Name);
+        TViewerLog Spec;
+        Spec.Rows = 2'000;
+        const QString Path = Write(QString::fromLatin1(Case.Name) + QStringLiteral(".csv"), Spec);
+        TLogViewer& Shown = Open(Path);
+        ASSERT_EQ(Shown.Log()->Rows(), 2'000u);
+        ASSERT_TRUE(Shown.FollowAction->isChecked()); // written just now: followed
+        const std::string Name = QFile::encodeName(Path).toStdString();
+        if (std::string(Case.Name) == "cut short") {
+            ASSERT_TRUE(QFile::resize(Path, QFileInfo(Path).size() / 2));
+        } else if (std::string(Case.Name) == "replaced") {
+            // Another run's log, longer, that begins with the same bytes.
+            TViewerLog Longer = Spec;
+            Longer.Rows = 3'000;
+            const QString Other = Write(QStringLiteral("other.csv"), Longer);
+            std::filesystem::rename(QFile::encodeName(Other).toStdString(), Name);
+        } else {
+            ASSERT_TRUE(QFile::remove(Path));
+        }
+        ASSERT_TRUE(WaitFor([&] { return !Shown.statusBar()->currentMessage().isEmpty(); }))
+            << "nothing said";
+        const QString Said = Shown.statusBar()->currentMessage();
+        EXPECT_TRUE(Said.contains(QString::fromLatin1(Case.Message))) << Said.toStdString();
+        EXPECT_FALSE(Shown.FollowAction->isChecked());
+        EXPECT_FALSE(Shown.FollowAction->isEnabled());
+        EXPECT_FALSE(Shown.Plot->Following());
+        EXPECT_EQ(Shown.Log()->Rows(), 2'000u);
+        delete Viewer;
+        Viewer = nullptr;
+    }
 }
 
 TEST_F(LogViewer, AFileThatIsNoLogShowsTheReadersMessageAndALogWithBadLinesSaysWhere) {

@@ -33,28 +33,8 @@
 
 namespace {
 
-// A file written to this recently is taken as growing: the viewer follows it from the start.
-constexpr qint64 GrowingWithinMs = 10'000;
-
 QString Shown(const QString& FileName) {
     return QDir::toNativeSeparators(FileName);
-}
-
-// The start of a file's first line, to show what the reader refused.
-QString FirstLine(const QString& FileName) {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray Line = File.read(120);
-    if (const qsizetype End = Line.indexOf('\n'); End >= 0)
-        Line.truncate(End);
-    if (Line.endsWith('\r'))
-        Line.chop(1);
-    QString Text = QString::fromLatin1(Line);
-    for (QChar& C : Text)
-        if (!C.isPrint())
-            C = QChar(0xB7);
-    return Text;
 }
 
 } // namespace
@@ -73,9 +53,9 @@ TLogViewer::TLogViewer(const QString& FileName, QWidget* Parent)
     connect(FLoader.get(), &TLogLoader::Loaded, this, &TLogViewer::LoadDone);
     connect(FLoader.get(), &TLogLoader::Grew, this, &TLogViewer::Grew);
     connect(FLoader.get(), &TLogLoader::Failed, this, &TLogViewer::ShowFailure);
-    const QFileInfo Info(FFileName);
-    Plot->SetFollowing(Info.lastModified().msecsTo(QDateTime::currentDateTime()) < GrowingWithinMs);
-    FollowAction->setChecked(Plot->Following());
+    // Whether the file is growing is known once the loader has looked at it, on its thread.
+    Plot->SetFollowing(false);
+    FollowAction->setChecked(false);
     FLoader->Start();
 }
 
@@ -245,7 +225,8 @@ void TLogViewer::ScaleChosen(int Index) {
         Plot->SetBaseScale(RangeScale(Index - 1));
 }
 
-void TLogViewer::Opened() {
+void TLogViewer::Opened(bool Growing) {
+    Plot->SetFollowing(Growing);
     Plot->SetLog(FLoader->Log());
     UpdateStatus();
 }
@@ -277,10 +258,13 @@ void TLogViewer::Grew() {
     Overview->Invalidate();
 }
 
-void TLogViewer::ShowFailure(const QString& Text, bool WasOpened) {
+void TLogViewer::ShowFailure(const QString& Text, bool WasOpened, const QString& Line) {
     FLoading = false;
     LoadBar->hide();
     CancelButton->hide();
+    // Nothing more comes: the view no longer moves with the file, and Follow says so.
+    Plot->SetFollowing(false);
+    FollowAction->setEnabled(false);
     if (WasOpened) {
         // The log was read, then could not be followed (cut short, replaced): what was read stays.
         ExportAction->setEnabled(false);
@@ -289,7 +273,6 @@ void TLogViewer::ShowFailure(const QString& Text, bool WasOpened) {
     }
     FFailed = true;
     QString Shown = Text;
-    const QString Line = FirstLine(FFileName);
     if (!Line.isEmpty())
         Shown += QStringLiteral("\n\nLine 1 of the file reads:\n") + Line;
     Message->setText(Shown);
@@ -297,7 +280,6 @@ void TLogViewer::ShowFailure(const QString& Text, bool WasOpened) {
     ExportAction->setEnabled(false);
     PictureAction->setEnabled(false);
     FitAction->setEnabled(false);
-    FollowAction->setEnabled(false);
 }
 
 void TLogViewer::UpdateStatus() {

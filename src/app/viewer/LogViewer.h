@@ -72,10 +72,10 @@ class TLogViewer : public QMainWindow {
   private:
     void CreateActions();
     void CreateLayout();
-    void Opened();
+    void Opened(bool Growing);
     void ShowProgress(qulonglong Done, qulonglong Total, qulonglong Rows);
     void LoadDone(bool Cancelled);
-    void ShowFailure(const QString& Text, bool WasOpened);
+    void ShowFailure(const QString& Text, bool WasOpened, const QString& FirstLine);
     void Grew();
     void UpdateStatus();
     void UpdateTable();
