@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -27,6 +28,7 @@
 #include <QThread>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -376,6 +378,47 @@ TEST_F(LogViewer, TheTableAndTheExportTakeBothScansTheCursorsShow) {
             }
         }
     }
+}
+
+// The status bar's time under a pointer that stays put while the view moves under it.
+TEST_F(LogViewer, ThePointersTimeFollowsTheViewUnderIt) {
+    TViewerLog Spec;
+    Spec.Rows = 100'000;
+    TLogViewer& Shown = Open(Write(QStringLiteral("pointer.csv"), Spec));
+    TLogPlot& Plot = *Shown.Plot;
+    Plot.repaint();
+    const QPoint At = Plot.Renderer().PlotRect().center() + QPoint(37, 0);
+    QMouseEvent Move(QEvent::MouseMove, At, Plot.mapToGlobal(At), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&Plot, &Move);
+    // What the label must say: the time at the pointer's x in the frame drawn now.
+    const auto Expected = [&] {
+        Plot.repaint();
+        return Plot.Renderer().TimeAxis().PointerText(Plot.Renderer().TimeAtX(At.x()), '.');
+    };
+    ASSERT_FALSE(Shown.PointerLabel->text().isEmpty());
+    EXPECT_EQ(Shown.PointerLabel->text(), Expected());
+    struct TMove {
+        const char* Name;
+        std::function<void()> Do;
+    };
+    for (const TMove& Move :
+         {TMove{"the + key", [&] { QTest::keyClick(&Plot, Qt::Key_Plus); }},
+          TMove{"the left arrow", [&] { QTest::keyClick(&Plot, Qt::Key_Left); }},
+          TMove{"a zoom", [&] { Plot.ZoomAround(Plot.State().From, 0.5); }},
+          TMove{"Home", [&] { QTest::keyClick(&Plot, Qt::Key_Home); }}}) {
+        SCOPED_TRACE(Move.Name);
+        const QString Before = Shown.PointerLabel->text();
+        Move.Do();
+        EXPECT_NE(Shown.PointerLabel->text(), Before);
+        EXPECT_EQ(Shown.PointerLabel->text().toStdString(), Expected().toStdString());
+    }
+    // The pointer leaves: nothing is told.
+    QEvent Leave(QEvent::Leave);
+    QApplication::sendEvent(&Plot, &Leave);
+    EXPECT_TRUE(Shown.PointerLabel->text().isEmpty());
+    QTest::keyClick(&Plot, Qt::Key_Minus);
+    EXPECT_TRUE(Shown.PointerLabel->text().isEmpty());
 }
 
 TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {

@@ -157,6 +157,24 @@ void TLogPlot::SetWallClock(bool WallClock) {
 void TLogPlot::Changed() {
     emit ViewChanged();
     update();
+    // The pointer stays where it was while the view moves under it (a zoom, a key, a follow
+    // step): the time there is new. The plot's edges may still move by a pixel or two when the
+    // frame is drawn, which tells it again.
+    ShowPointerTime();
+}
+
+void TLogPlot::ShowPointerTime() {
+    std::optional<int64_t> Time;
+    if (FLog && FPointer && FRenderer.PlotRect().contains(*FPointer)) {
+        const QRect Plot = FRenderer.PlotRect();
+        const double Share = (FPointer->x() - Plot.left()) / static_cast<double>(Plot.width());
+        Time = FState.From + static_cast<int64_t>(
+                                 std::floor(Share * static_cast<double>(FState.To - FState.From)));
+    }
+    if (Time == FShownPointer)
+        return;
+    FShownPointer = Time;
+    emit PointerAt(Time);
 }
 
 QImage TLogPlot::Picture(qreal Ratio) {
@@ -180,6 +198,7 @@ void TLogPlot::paintEvent(QPaintEvent*) {
         return;
     }
     FRenderer.Render(Painter, *FLog, FState);
+    ShowPointerTime();
     if (FDrag == TDrag::Band) {
         QColor Fill = palette().color(QPalette::Highlight);
         Fill.setAlphaF(0.2f);
@@ -230,10 +249,8 @@ void TLogPlot::mousePressEvent(QMouseEvent* Event) {
 
 void TLogPlot::mouseMoveEvent(QMouseEvent* Event) {
     const QPoint At = Event->position().toPoint();
-    if (FLog && FRenderer.PlotRect().contains(At))
-        emit PointerAt(FRenderer.TimeAtX(At.x()));
-    else
-        emit PointerAt(std::nullopt);
+    FPointer = At;
+    ShowPointerTime();
     if (FDrag == TDrag::Pending && (At - FPressAt).manhattanLength() > ClickSlack)
         FDrag = FShiftPress ? TDrag::Band : TDrag::Pan;
     FDragAt = At;
@@ -329,5 +346,6 @@ void TLogPlot::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TLogPlot::leaveEvent(QEvent*) {
-    emit PointerAt(std::nullopt);
+    FPointer.reset();
+    ShowPointerTime();
 }

@@ -77,6 +77,8 @@ class TLogPlot : public QWidget {
     void UserMoved();
     void Changed();
     int CursorNear(qreal X) const;
+    // Tells the time under the pointer when it differs from the one last told.
+    void ShowPointerTime();
 
     std::shared_ptr<const TLogFile> FLog;
     TLogPlotRenderer FRenderer;
@@ -86,6 +88,8 @@ class TLogPlot : public QWidget {
     bool FWholeFile = true; // the view shows the whole file, and keeps doing so as it grows
     bool FFollowing = true;
     bool FOriginSet = false;
+    std::optional<QPoint> FPointer; // over the widget, none once it left
+    std::optional<int64_t> FShownPointer;
 
     enum class TDrag { None, Pending, Pan, Band, Cursor };
     TDrag FDrag = TDrag::None;

@@ -213,6 +213,7 @@ void TLogViewer::CreateActions() {
     connect(WallClockAction, &QAction::toggled, this, [this](bool On) {
         Plot->SetWallClock(On);
         UpdateTable();
+        ShowPointer(FPointerTime);
     });
     Tools->addAction(WallClockAction);
     WallClockAction->setEnabled(StartFromLogName(FFileName).has_value());
@@ -322,6 +323,7 @@ void TLogViewer::UpdateTable() {
 }
 
 void TLogViewer::ShowPointer(std::optional<int64_t> Time) {
+    FPointerTime = Time;
     if (!Time) {
         PointerLabel->clear();
         return;

@@ -93,6 +93,7 @@ class TLogViewer : public QMainWindow {
     bool FLoading = true;
     bool FFailed = false;
     bool FExporting = false;
+    std::optional<int64_t> FPointerTime; // the time under the pointer, as last told
     // Last: joined first when the viewer goes, while everything it uses is still there.
     std::jthread FExport;
 };
