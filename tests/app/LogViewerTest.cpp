@@ -421,6 +421,50 @@ TEST_F(LogViewer, ThePointersTimeFollowsTheViewUnderIt) {
     EXPECT_TRUE(Shown.PointerLabel->text().isEmpty());
 }
 
+// Numbers far from a device's usual ones keep their digits: 1/Δt of a span of half an hour and
+// more, and the volts of a log that holds 1E20, on the axis and in the table.
+TEST_F(LogViewer, FarFromTheUsualNumbersKeepTheirSignificantDigits) {
+    struct TSignificant {
+        double Value;
+        int Digits;
+        const char* Text;
+    };
+    for (const TSignificant& Case :
+         {TSignificant{1 / 1904.762, 6, "0,000525000"}, TSignificant{1 / 3.5, 6, "0,285714"},
+          TSignificant{1000, 6, "1000,00"}, TSignificant{1 / 3e6, 6, "3,33333e-07"},
+          TSignificant{1e20, 7, "1,000000e+20"}, TSignificant{-2.5e9, 3, "-2,50e+09"}}) {
+        EXPECT_EQ(ChartStyle::Significant(Case.Value, Case.Digits, ',').toStdString(), Case.Text);
+    }
+    struct TLabel {
+        double Volts, Step;
+        const char* Text;
+    };
+    for (const TLabel& Case :
+         {TLabel{1.1e20, 1e19, "1.1e+20 V"}, TLabel{0, 1e19, "0 V"}, TLabel{2e19, 1e19, "2e+19 V"},
+          TLabel{-2.5, 0.5, "-2.5 V"}, TLabel{12, 2, "12 V"}, TLabel{3e-8, 1e-8, "3e-08 V"}}) {
+        EXPECT_EQ(ChartStyle::VoltsLabel(Case.Volts, Case.Step, '.').toStdString(), Case.Text);
+    }
+
+    std::string Text = CsvHeader('.');
+    AppendCsvRow(Text, 0, 1e20, 1, '.');
+    AppendCsvRow(Text, 1'904'762'000u, 0.5, 1, '.');
+    AppendCsvRow(Text, 3'809'524'000u, -0.5, 1, '.');
+    TLogViewer& Shown =
+        Open(WriteBytes(QStringLiteral("far.csv"), QByteArray::fromStdString(Text)));
+    ASSERT_EQ(Shown.Log()->Rows(), 3u);
+    const int64_t First = Shown.Plot->FileFrom();
+    Shown.Plot->SetCursor(0, First);
+    Shown.Plot->SetCursor(1, First + 1'904'762'000);
+    const QStringList Lines = Shown.Table->Text().split(QLatin1Char('\n'));
+    ASSERT_GE(Lines.size(), 8);
+    EXPECT_EQ(Lines[4].toStdString(), "1/Δt\t0.000525000 Hz\t\t");
+    EXPECT_EQ(Lines[7].section(QLatin1Char('\t'), 2, 2).toStdString(), "1.000000e+20 V");
+    // The volts axis takes the room of a short label, not of twenty-one digits.
+    Shown.Plot->repaint();
+    EXPECT_LT(Shown.Plot->Renderer().PlotRect().left(),
+              Shown.Plot->fontMetrics().horizontalAdvance(QStringLiteral("-1.0e+20 V")) + 20);
+}
+
 TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
     const QString Path = Dir.path() + QStringLiteral("/growing.csv");
     TViewerLog Spec;

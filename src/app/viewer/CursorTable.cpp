@@ -17,6 +17,10 @@ constexpr int RowCount = sizeof RowNames / sizeof RowNames[0];
 QString Volts(double Value, char Separator) {
     if (std::isnan(Value))
         return QString();
+    // To the µV as a device gives it; a value past a million volts (a log may hold 1E20) to
+    // seven significant digits, not twenty-odd.
+    if (std::fabs(Value) >= 1e6)
+        return ChartStyle::Significant(Value, 7, Separator) + QStringLiteral(" V");
     return TLogTimeAxis::Seconds(Value, Separator, 6) + QStringLiteral(" V");
 }
 
@@ -62,8 +66,9 @@ void TCursorTable::Show(const std::optional<TCursorMeasure>& Measure, const TLog
         const double Dt = static_cast<double>(Measure->At[1]->Time - Measure->At[0]->Time) / 1e6;
         Set(2, 0, TLogTimeAxis::Seconds(Dt, Separator) + QStringLiteral(" s"));
         if (Dt != 0)
+            // Significant digits: a span of weeks is a few microhertz.
             Set(3, 0,
-                TLogTimeAxis::Seconds(1 / std::abs(Dt), Separator, 3) + QStringLiteral(" Hz"));
+                ChartStyle::Significant(1 / std::abs(Dt), 6, Separator) + QStringLiteral(" Hz"));
         for (int Channel = 0; Channel < 2; ++Channel)
             Set(2, 1 + Channel,
                 Volts(Measure->At[1]->Volts[Channel] - Measure->At[0]->Volts[Channel], Separator));
