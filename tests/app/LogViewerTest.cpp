@@ -14,14 +14,18 @@
 #include "TestSettings.h"
 #include "ViewerLogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -463,6 +467,157 @@ TEST_F(LogViewer, FarFromTheUsualNumbersKeepTheirSignificantDigits) {
     Shown.Plot->repaint();
     EXPECT_LT(Shown.Plot->Renderer().PlotRect().left(),
               Shown.Plot->fontMetrics().horizontalAdvance(QStringLiteral("-1.0e+20 V")) + 20);
+}
+
+// A zoom rectangle's volts are a fixed scale: the scale box says so, and values beyond it are
+// marked at the edges; Fit gives the fitted scale back.
+TEST_F(LogViewer, AZoomRectanglesScaleIsShownAsFixedAndValuesBeyondItAreMarked) {
+    TViewerLog Spec;
+    Spec.Rows = 20'000;
+    TLogViewer& Shown = Open(Write(QStringLiteral("band.csv"), Spec));
+    TLogPlot& Plot = *Shown.Plot;
+    Plot.repaint();
+    EXPECT_EQ(Shown.ScaleCombo->currentText(), QStringLiteral("Fit to the data"));
+    EXPECT_FALSE(Plot.Renderer().MarkedClippedValues());
+    // The rectangle: the middle fifth of the volts over half of the time.
+    const QRect Inside = Plot.Renderer().PlotRect();
+    const QPoint From(Inside.left() + Inside.width() / 4, Inside.top() + Inside.height() * 2 / 5);
+    const QPoint To(Inside.left() + Inside.width() * 3 / 4, Inside.top() + Inside.height() * 3 / 5);
+    QTest::mousePress(&Plot, Qt::RightButton, {}, From);
+    QTest::mouseMove(&Plot, To);
+    QTest::mouseRelease(&Plot, Qt::RightButton, {}, To);
+    ASSERT_TRUE(Plot.State().FixedScale);
+    const TVoltScale Scale = *Plot.State().FixedScale;
+    EXPECT_TRUE(Shown.ScaleCombo->currentText().startsWith(QStringLiteral("Fixed: ")))
+        << Shown.ScaleCombo->currentText().toStdString();
+    Plot.repaint();
+    EXPECT_TRUE(Plot.Renderer().MarkedClippedValues());
+    const QImage Marked = Plot.Picture(1);
+    // The marks: A/D 0's colour along the edges, where a plateau would be a line.
+    int EdgePixels = 0;
+    for (int X = Inside.left(); X <= Inside.right(); ++X)
+        EdgePixels +=
+            ColorRows(Marked, X, Inside.top() + 2, Inside.top() + 5, ChartStyle::ChannelColors[0]);
+    EXPECT_GT(EdgePixels, 0);
+    EXPECT_LT(Scale.High - Scale.Low, 3.0);
+
+    // Fit: fitted again, and the box says so.
+    Shown.FitAction->trigger();
+    EXPECT_FALSE(Plot.State().FixedScale);
+    EXPECT_EQ(Shown.ScaleCombo->currentText(), QStringLiteral("Fit to the data"));
+    EXPECT_EQ(Shown.ScaleCombo->count(), 9);
+    Plot.repaint();
+    EXPECT_FALSE(Plot.Renderer().MarkedClippedValues());
+    // A range's span: ±1V, under the ±3 V of A/D 1 and the ±2 V of A/D 0.
+    Shown.ScaleCombo->setCurrentIndex(8);
+    emit Shown.ScaleCombo->activated(8);
+    EXPECT_EQ(Shown.ScaleCombo->currentIndex(), 8);
+    Plot.repaint();
+    EXPECT_TRUE(Plot.Renderer().MarkedClippedValues());
+}
+
+// A log of only its header line: the axes and a message, not a blank pane.
+TEST_F(LogViewer, AHeaderOnlyLogShowsAxesAndSaysWhyThereIsNothingOnThem) {
+    TLogViewer& Shown =
+        Open(WriteBytes(QStringLiteral("header.csv"), QByteArray::fromStdString(CsvHeader('.'))));
+    ASSERT_FALSE(Shown.Failed());
+    ASSERT_EQ(Shown.Log()->Rows(), 0u);
+    const QImage Picture = Shown.Plot->Picture(1);
+    const QRect Inside = Shown.Plot->Renderer().PlotRect();
+    ASSERT_GT(Inside.width(), 100);
+    const QColor Window = Shown.Plot->palette().color(QPalette::Window);
+    const QColor Base = Shown.Plot->palette().color(QPalette::Base);
+    // Labels left of the plot and text in its middle: neither the window's colour nor the
+    // plot's.
+    const auto Drawn = [&](QRect Area) {
+        int Count = 0;
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+            for (int X = Area.left(); X <= Area.right(); ++X)
+                Count += Picture.pixel(X, Y) != Window.rgb() && Picture.pixel(X, Y) != Base.rgb();
+        return Count;
+    };
+    EXPECT_GT(Drawn(QRect(0, Inside.top(), Inside.left() - 6, Inside.height())), 50);
+    EXPECT_GT(Drawn(QRect(Inside.left() + Inside.width() / 4, Inside.center().y() - 10,
+                          Inside.width() / 2, 20)),
+              50);
+    EXPECT_EQ(TLogPlot::EmptyText(),
+              QStringLiteral("No scans in this log yet: it holds only its header line."));
+}
+
+// Where both channels' envelopes overlap (dense signals at whole-file zoom), A/D 0 stays visible:
+// its outline in its own colour in every column, and the overlap in a mix of both.
+TEST_F(LogViewer, OverlappingEnvelopesKeepBothChannelsVisible) {
+    TViewerLog Spec;
+    Spec.Rows = 400'000;
+    Spec.PeriodScans = 300;
+    const QString Path = Write(QStringLiteral("dense.csv"), Spec);
+    TLogFile Log(QFile::encodeName(Path).toStdString());
+    Log.Load();
+    TLogPlotRenderer Renderer;
+    Renderer.SetSize(QSize(1000, 500), 1);
+    TPlotState State;
+    State.From = Log.Summary().FirstTime;
+    State.To = Log.Summary().LastTime + 1;
+    const QImage Image = Renderer.Picture(Log, State);
+    ASSERT_FALSE(Renderer.DrewRawPoints());
+    const QRect Inside = Renderer.PlotRect();
+    const int Top = static_cast<int>(std::lround(Renderer.YOfVolts(2.0)));
+    const int Bottom = static_cast<int>(std::lround(Renderer.YOfVolts(-2.0)));
+    const QRgb Both =
+        ChartStyle::Mix(ChartStyle::ChannelColors[0], ChartStyle::ChannelColors[1], 0.5).rgb();
+    int Mixed = 0;
+    for (int X = Inside.left() + 1; X < Inside.right(); ++X) {
+        ASSERT_GT(ColorRows(Image, X, Top - 1, Top + 1, ChartStyle::ChannelColors[0]), 0)
+            << "A/D 0's top hidden at x " << X;
+        ASSERT_GT(ColorRows(Image, X, Bottom - 1, Bottom + 1, ChartStyle::ChannelColors[0]), 0)
+            << "A/D 0's bottom hidden at x " << X;
+        Mixed += ColorRows(Image, X, Top + 2, Bottom - 2, QColor::fromRgb(Both));
+    }
+    EXPECT_GT(Mixed, Inside.width() * (Bottom - Top) / 4);
+}
+
+// The cursor table is as large as its rows and columns: every column in view, whatever the time
+// axis, and no empty area beside them.
+TEST_F(LogViewer, TheCursorTableShowsAllItsColumnsOnEitherTimeAxis) {
+    TViewerLog Spec;
+    Spec.Rows = 20'000;
+    TLogViewer& Shown = Open(Write(QStringLiteral("Log 20261215_235950.csv"), Spec));
+    const int64_t First = Shown.Plot->FileFrom();
+    EXPECT_TRUE(Shown.CursorHint->isVisible());
+    for (const bool WallClock : {false, true}) {
+        SCOPED_TRACE(WallClock ? "wall clock" : "seconds");
+        Shown.WallClockAction->setChecked(WallClock);
+        Shown.Plot->SetCursor(0, First + 1'234'567);
+        Shown.Plot->SetCursor(1, First + 17'654'321);
+        QApplication::processEvents();
+        EXPECT_FALSE(Shown.CursorHint->isVisible());
+        TCursorTable& Table = *Shown.Table;
+        const int Right = Table.columnViewportPosition(2) + Table.columnWidth(2);
+        EXPECT_LE(Right, Table.viewport()->width());
+        EXPECT_LE(Table.viewport()->width() - Right, 2); // nothing beside the columns
+        for (int Row = 0; Row < Table.rowCount(); ++Row)
+            for (int Column = 0; Column < 3; ++Column) {
+                EXPECT_LE(Table.fontMetrics().horizontalAdvance(Table.item(Row, Column)->text()),
+                          Table.columnWidth(Column))
+                    << Table.item(Row, Column)->text().toStdString();
+            }
+        EXPECT_EQ(Table.height(), Table.sizeHint().height());
+        Shown.Plot->ClearCursors();
+    }
+}
+
+// A new viewer keeps within its screen's room, whatever the usual size.
+TEST_F(LogViewer, ANewViewerOpensWithinItsScreen) {
+    TViewerLog Spec;
+    Spec.Rows = 100;
+    const QString Path = Write(QStringLiteral("small.csv"), Spec);
+    QPointer<TLogViewer> Opened = TLogViewer::Open(Path);
+    ASSERT_TRUE(Opened);
+    const QRect Room = Opened->screen()->availableGeometry();
+    EXPECT_TRUE(Room.contains(Opened->geometry()))
+        << Opened->width() << " x " << Opened->height() << " on " << Room.width() << " x "
+        << Room.height();
+    delete Opened;
 }
 
 TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {

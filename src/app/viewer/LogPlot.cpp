@@ -94,8 +94,15 @@ void TLogPlot::PanBy(double Share) {
 
 void TLogPlot::ShowAll() {
     // The y axis goes back to its chosen scale from a rectangle's.
-    FState.FixedScale = FBaseScale;
+    SetScale(FBaseScale);
     SetView(FFileFrom, FFileTo);
+}
+
+void TLogPlot::SetScale(std::optional<TVoltScale> Scale) {
+    if (FState.FixedScale == Scale)
+        return;
+    FState.FixedScale = Scale;
+    emit ScaleChanged();
 }
 
 void TLogPlot::ShowEnd() {
@@ -132,7 +139,7 @@ void TLogPlot::SetChannelShown(int Channel, bool Shown) {
 
 void TLogPlot::SetBaseScale(std::optional<TVoltScale> Scale) {
     FBaseScale = Scale;
-    FState.FixedScale = Scale;
+    SetScale(Scale);
     Changed();
 }
 
@@ -180,12 +187,31 @@ void TLogPlot::ShowPointerTime() {
 QImage TLogPlot::Picture(qreal Ratio) {
     TLogPlotRenderer Renderer = FRenderer;
     Renderer.SetSize(size(), Ratio);
-    if (!FLog) {
+    if (!FLog || FLog->Rows() == 0) {
         QImage Empty(size() * Ratio, QImage::Format_RGB32);
+        Empty.setDevicePixelRatio(Ratio);
         Empty.fill(palette().color(QPalette::Window));
+        if (FLog) {
+            QPainter Painter(&Empty);
+            DrawEmpty(Renderer, Painter);
+        }
         return Empty;
     }
     return Renderer.Picture(*FLog, FState);
+}
+
+void TLogPlot::DrawEmpty(TLogPlotRenderer& Renderer, QPainter& Painter) const {
+    // The axes of the first ten seconds, as the scans would have them, and why there is nothing
+    // on them: a log that holds only its header (a run that has just begun, or one that never
+    // read a scan).
+    TPlotState Nominal = FState;
+    Nominal.From = Renderer.TimeAxis().Origin();
+    Nominal.To = Nominal.From + 10'000'000;
+    Nominal.Cursors[0].reset();
+    Nominal.Cursors[1].reset();
+    Renderer.Render(Painter, *FLog, Nominal);
+    Painter.setPen(palette().color(QPalette::WindowText));
+    Painter.drawText(Renderer.PlotRect(), Qt::AlignCenter | Qt::TextWordWrap, EmptyText());
 }
 
 void TLogPlot::paintEvent(QPaintEvent*) {
@@ -193,8 +219,12 @@ void TLogPlot::paintEvent(QPaintEvent*) {
     FRenderer.SetFont(font());
     FRenderer.SetPalette(palette());
     QPainter Painter(this);
-    if (!FLog || FLog->Rows() == 0) {
+    if (!FLog) {
         Painter.fillRect(rect(), palette().color(QPalette::Window));
+        return;
+    }
+    if (FLog->Rows() == 0) {
+        DrawEmpty(FRenderer, Painter);
         return;
     }
     FRenderer.Render(Painter, *FLog, FState);
@@ -294,8 +324,7 @@ void TLogPlot::mouseReleaseEvent(QMouseEvent* Event) {
         return;
     // The rectangle's volts become the fixed scale when it is tall enough to mean them.
     if (Band.height() > ClickSlack)
-        FState.FixedScale =
-            TVoltScale{FRenderer.VoltsAtY(Band.bottom()), FRenderer.VoltsAtY(Band.top())};
+        SetScale(TVoltScale{FRenderer.VoltsAtY(Band.bottom()), FRenderer.VoltsAtY(Band.top())});
     SetView(FRenderer.TimeAtX(Band.left()), FRenderer.TimeAtX(Band.right() + 1));
 }
 

@@ -18,12 +18,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -47,6 +49,7 @@ TLogViewer::TLogViewer(const QString& FileName, QWidget* Parent)
     setWindowTitle(QFileInfo(FFileName).fileName() + QStringLiteral(" \u2013 Questrovia"));
     CreateLayout();
     CreateActions();
+    UpdateTable();
 
     connect(FLoader.get(), &TLogLoader::Opened, this, &TLogViewer::Opened);
     connect(FLoader.get(), &TLogLoader::Progress, this, &TLogViewer::ShowProgress);
@@ -72,9 +75,28 @@ TLogViewer* TLogViewer::Open(const QString& FileName, QWidget* Owner) {
             return Viewer;
         }
     auto* Viewer = new TLogViewer(Path, Owner);
+    Viewer->FitToScreen(Owner ? Owner->screen() : QGuiApplication::primaryScreen());
     Viewer->show();
     NoteRecentLog(Path);
     return Viewer;
+}
+
+void TLogViewer::FitToScreen(QScreen* Screen) {
+    if (!Screen)
+        return;
+    // The screen's room less the window's frame, which the system adds around it (a guess
+    // before the window is shown: a title bar and borders).
+    const QRect Room = Screen->availableGeometry();
+    constexpr int FrameWidth = 16, FrameHeight = 48;
+    const QSize Size = size()
+                           .boundedTo(QSize(Room.width() - FrameWidth, Room.height() - FrameHeight))
+                           .expandedTo(minimumSizeHint());
+    resize(Size);
+    // Centred, and inside the room where it fits.
+    const QPoint Corner(Room.left() + std::max(0, (Room.width() - Size.width() - FrameWidth) / 2),
+                        Room.top() +
+                            std::max(0, (Room.height() - Size.height() - FrameHeight) / 2));
+    move(Corner);
 }
 
 void TLogViewer::SetDecimalSeparator(char Separator) {
@@ -97,17 +119,26 @@ void TLogViewer::CreateLayout() {
     Column->setSpacing(2);
     Column->addWidget(Plot, 1);
     Column->addWidget(Overview);
-    auto* Splitter = new QSplitter(Qt::Horizontal);
-    Splitter->addWidget(PlotColumn);
-    Splitter->addWidget(Table);
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 0);
-    // The table whole at its usual widths: a time in seconds and two voltages. The plot takes
-    // whatever the table does not need.
-    Table->setMinimumWidth(Table->fontMetrics().horizontalAdvance(QStringLiteral(
-                               "Peak-to-peak 10000.000000 s -10.000000 V -10.000000 V")) +
-                           40);
-    Splitter->setSizes({10'000, Table->minimumWidth()});
+    // The table at its own size, what to do with it below it while there are no cursors, then
+    // nothing: no empty grey area.
+    CursorHint = new QLabel(QStringLiteral("Click the plot to place cursor 1, Shift+click to "
+                                           "place cursor 2: the table measures between them."));
+    CursorHint->setObjectName(QStringLiteral("CursorHint"));
+    CursorHint->setWordWrap(true);
+    auto* TableColumn = new QWidget;
+    auto* Right = new QVBoxLayout(TableColumn);
+    Right->setContentsMargins(0, 0, 0, 0);
+    Right->addWidget(Table);
+    Right->addWidget(CursorHint);
+    Right->addStretch(1);
+    FSplitter = new QSplitter(Qt::Horizontal);
+    FSplitter->addWidget(PlotColumn);
+    FSplitter->addWidget(TableColumn);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 0);
+    FSplitter->setCollapsible(1, false);
+    // The plot takes whatever the table does not need.
+    FSplitter->setSizes({10'000, Table->sizeHint().width()});
 
     Message = new QLabel;
     Message->setObjectName(QStringLiteral("Message"));
@@ -117,7 +148,7 @@ void TLogViewer::CreateLayout() {
     Message->setMargin(24);
 
     FPages = new QStackedWidget;
-    FPages->addWidget(Splitter);
+    FPages->addWidget(FSplitter);
     FPages->addWidget(Message);
     setCentralWidget(FPages);
 
@@ -196,12 +227,14 @@ void TLogViewer::CreateActions() {
     Tools->addSeparator();
     ScaleCombo = new QComboBox;
     ScaleCombo->setObjectName(QStringLiteral("ScaleCombo"));
+    ScaleCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ScaleCombo->addItem(QStringLiteral("Fit to the data"));
     for (const char* Name : RangeNames)
         ScaleCombo->addItem(QString::fromUtf8(Name));
     ScaleCombo->setToolTip(
         QStringLiteral("The y axis: fitted to the visible data, or a range's span"));
     connect(ScaleCombo, &QComboBox::activated, this, &TLogViewer::ScaleChosen);
+    connect(Plot, &TLogPlot::ScaleChanged, this, &TLogViewer::ShowScale);
     Tools->addWidget(ScaleCombo);
     Tools->addSeparator();
     View->addSeparator();
@@ -212,6 +245,10 @@ void TLogViewer::CreateActions() {
         QStringLiteral("Local time from the file's name, instead of seconds from the first row"));
     connect(WallClockAction, &QAction::toggled, this, [this](bool On) {
         Plot->SetWallClock(On);
+        // The widest time each axis gives, to the µs.
+        Table->SetTimeTemplate(Plot->Renderer().TimeAxis().WallClock()
+                                   ? QStringLiteral("0000-00-00 00:00:00.000000")
+                                   : QStringLiteral("-00000.000000 s"));
         UpdateTable();
         ShowPointer(FPointerTime);
     });
@@ -222,8 +259,40 @@ void TLogViewer::CreateActions() {
 void TLogViewer::ScaleChosen(int Index) {
     if (Index <= 0)
         Plot->SetBaseScale(std::nullopt);
-    else
+    else if (Index <= static_cast<int>(std::size(RangeNames)))
         Plot->SetBaseScale(RangeScale(Index - 1));
+    else
+        ShowScale(); // the zoom's own scale, chosen again: it stays
+}
+
+void TLogViewer::ShowScale() {
+    const std::optional<TVoltScale>& Scale = Plot->State().FixedScale;
+    const int Ranges = static_cast<int>(std::size(RangeNames));
+    // A zoom rectangle's volts are a scale of their own, fixed until Fit: the box says so, and
+    // that values beyond it are marked at the plot's edges.
+    const bool Zoomed = Scale && Scale != Plot->BaseScale();
+    if (ScaleCombo->count() > Ranges + 1 && !Zoomed)
+        ScaleCombo->removeItem(Ranges + 1);
+    if (Zoomed) {
+        const QString Text = QStringLiteral("Fixed: %1 to %2 V")
+                                 .arg(ChartStyle::Significant(Scale->Low, 3, FSeparator),
+                                      ChartStyle::Significant(Scale->High, 3, FSeparator));
+        if (ScaleCombo->count() > Ranges + 1)
+            ScaleCombo->setItemText(Ranges + 1, Text);
+        else
+            ScaleCombo->addItem(Text);
+        ScaleCombo->setCurrentIndex(Ranges + 1);
+        return;
+    }
+    if (!Scale) {
+        ScaleCombo->setCurrentIndex(0);
+        return;
+    }
+    for (int Code = 0; Code < Ranges; ++Code)
+        if (RangeScale(Code) == *Scale) {
+            ScaleCombo->setCurrentIndex(Code + 1);
+            return;
+        }
 }
 
 void TLogViewer::Opened(bool Growing) {
@@ -307,8 +376,10 @@ void TLogViewer::UpdateStatus() {
 void TLogViewer::UpdateTable() {
     const auto Log = FLoader->Log();
     const TPlotState& State = Plot->State();
+    CursorHint->setVisible(!State.Cursors[0] || !State.Cursors[1]);
     if (!Log || (!State.Cursors[0] && !State.Cursors[1])) {
         Table->Show(std::nullopt, Plot->Renderer().TimeAxis(), FSeparator);
+        FitTable();
         return;
     }
     const int64_t First = State.Cursors[0] ? *State.Cursors[0] : *State.Cursors[1];
@@ -320,6 +391,17 @@ void TLogViewer::UpdateTable() {
         Measure.Between = TSpanStats{};
     }
     Table->Show(Measure, Plot->Renderer().TimeAxis(), FSeparator);
+    FitTable();
+}
+
+void TLogViewer::FitTable() {
+    // The table's column exactly as wide as the table, whatever it was before: a wall-clock time
+    // widens it, seconds give the room back to the plot.
+    const int Width = Table->sizeHint().width();
+    CursorHint->setFixedWidth(Width);
+    const QList<int> Sizes = FSplitter->sizes();
+    if (Sizes.size() == 2 && Sizes[1] != Width && Sizes[0] + Sizes[1] > Width)
+        FSplitter->setSizes({Sizes[0] + Sizes[1] - Width, Width});
 }
 
 void TLogViewer::ShowPointer(std::optional<int64_t> Time) {

@@ -19,6 +19,8 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScreen;
+class QSplitter;
 class QStackedWidget;
 class TCursorTable;
 class TLogOverview;
@@ -37,13 +39,17 @@ class TLogViewer : public QMainWindow {
     static TLogViewer* Open(const QString& FileName, QWidget* Owner = nullptr);
 
     const QString& FileName() const { return FFileName; }
+    // No larger than Screen's room for windows (a high scale factor makes the usual size larger
+    // than many screens), and placed inside it.
+    void FitToScreen(QScreen* Screen);
     // Where the decimal symbol comes from, asked at each frame.
     void SetDecimalSeparator(char Separator);
 
     TLogPlot* Plot = nullptr;
     TLogOverview* Overview = nullptr;
     TCursorTable* Table = nullptr;
-    QLabel* Message = nullptr; // the reader's message for a file that is not a log
+    QLabel* Message = nullptr;    // the reader's message for a file that is not a log
+    QLabel* CursorHint = nullptr; // how to place the cursors, while they are not both placed
     QLabel* PointerLabel = nullptr;
     QLabel* RowsLabel = nullptr;
     QLabel* SkippedLabel = nullptr;
@@ -79,17 +85,21 @@ class TLogViewer : public QMainWindow {
     void Grew();
     void UpdateStatus();
     void UpdateTable();
+    void FitTable();
     void ShowPointer(std::optional<int64_t> Time);
     // Asks for the file, then writes it on a thread of its own; ExportDone tells how it went.
     void ExportSpan();
     void ExportDone(const QString& Problem, TRowRange Rows, const QString& Output);
     void SavePicture();
     void ScaleChosen(int Index);
+    // The scale box says what the y axis shows: fitted, a range's span or a zoom's volts.
+    void ShowScale();
 
     QString FFileName;
     char FSeparator = '.';
     std::unique_ptr<TLogLoader> FLoader;
     QStackedWidget* FPages = nullptr;
+    QSplitter* FSplitter = nullptr;
     bool FLoading = true;
     bool FFailed = false;
     bool FExporting = false;
