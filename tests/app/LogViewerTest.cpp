@@ -662,8 +662,9 @@ TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
     Writer.reset();
 }
 
-// A followed log cut short, or replaced by a rename over its name (the open file itself never
-// shows that): the status bar says so, what was read stays, and Follow is released.
+// A followed log cut short, replaced by a rename over its name or moved away (the open file
+// itself never shows the last two): the status bar says so, what was read stays, and Follow is
+// released.
 TEST_F(LogViewer, ALogCutShortOrReplacedIsReportedAndFollowingEnds) {
     struct TCase {
         const char* Name;
@@ -672,7 +673,7 @@ TEST_F(LogViewer, ALogCutShortOrReplacedIsReportedAndFollowingEnds) {
     for (const TCase& Case : {TCase{"cut short", " was cut short to "},
                               TCase{"replaced", " was replaced by another file (renamed or moved "
                                                 "over it) while open"},
-                              TCase{"deleted", " was moved away or deleted while open"}}) {
+                              TCase{"moved away", " was moved away or deleted while open"}}) {
         SCOPED_TRACE(Case.Name);
         TViewerLog Spec;
         Spec.Rows = 2'000;
@@ -690,7 +691,7 @@ TEST_F(LogViewer, ALogCutShortOrReplacedIsReportedAndFollowingEnds) {
             const QString Other = Write(QStringLiteral("other.csv"), Longer);
             std::filesystem::rename(QFile::encodeName(Other).toStdString(), Name);
         } else {
-            ASSERT_TRUE(QFile::remove(Path));
+            std::filesystem::rename(Name, Name + ".old");
         }
         ASSERT_TRUE(WaitFor([&] { return !Shown.statusBar()->currentMessage().isEmpty(); }))
             << "nothing said";

@@ -302,7 +302,13 @@ void TLogViewer::Opened(bool Growing) {
 }
 
 void TLogViewer::ShowProgress(qulonglong Done, qulonglong Total, qulonglong) {
-    LoadBar->setValue(Total == 0 ? 0 : static_cast<int>(Done * 1000 / Total));
+    // The share the reader reports; a size it does not know yet (0) shows as busy, not as 0 %.
+    if (Total == 0) {
+        LoadBar->setRange(0, 0);
+    } else {
+        LoadBar->setRange(0, 1000);
+        LoadBar->setValue(static_cast<int>(std::min<qulonglong>(Done, Total) * 1000 / Total));
+    }
     // The picture grows with the file: what was read so far is drawn.
     Plot->LogGrew();
     Overview->Invalidate();
