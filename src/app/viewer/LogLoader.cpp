@@ -2,13 +2,13 @@
 
 #include "Exceptions.h"
 #include "FileIdentity.h"
-#include "SystemError.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
