@@ -14,18 +14,25 @@
 #include "TestSettings.h"
 #include "ViewerLogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -253,8 +260,10 @@ TEST_F(LogViewer, CursorStatisticsEqualBruteForce) {
           TPair{-5'000, 400'000'000'000}}) { // beyond both ends
         SCOPED_TRACE(std::to_string(Pair.A) + " to " + std::to_string(Pair.B));
         const TCursorMeasure Measure = MeasureCursors(*Log, First + Pair.A, First + Pair.B);
-        const int64_t From = First + std::min(Pair.A, Pair.B),
-                      To = First + std::max(Pair.A, Pair.B);
+        // The scans the cursors show, and every row from the one to the other.
+        ASSERT_TRUE(Measure.At[0] && Measure.At[1]);
+        const int64_t From = std::min(Measure.At[0]->Time, Measure.At[1]->Time),
+                      To = std::max(Measure.At[0]->Time, Measure.At[1]->Time);
         for (int Channel = 0; Channel < 2; ++Channel) {
             double Min = INFINITY, Max = -INFINITY, Sum = 0, SumSq = 0;
             uint64_t Count = 0;
@@ -293,7 +302,8 @@ TEST_F(LogViewer, CursorStatisticsEqualBruteForce) {
     }
 
     // The table shows them, and Ctrl+C copies it as tab-separated text: from the scan at 1 ms
-    // (the nearer of the two, on a tie the earlier) to the one at 250 s, less the gap's scans.
+    // (the nearer of the two, on a tie the earlier) to the one at 250 s, both included, less the
+    // gap's scans.
     Shown.Plot->SetCursor(0, First + 1'500);
     Shown.Plot->SetCursor(1, First + 250'000'400);
     const QStringList Lines = Shown.Table->Text().split(QLatin1Char('\n'));
@@ -301,11 +311,313 @@ TEST_F(LogViewer, CursorStatisticsEqualBruteForce) {
     EXPECT_EQ(Lines[0], QStringLiteral("\tTime\tA/D 0\tA/D 1"));
     EXPECT_EQ(Lines[3],
               QStringLiteral("Δ\t249.999000 s\t") + Lines[3].section(QLatin1Char('\t'), 2));
-    EXPECT_EQ(Lines[5], QStringLiteral("Count\t\t249222\t249222"));
+    EXPECT_EQ(Lines[5], QStringLiteral("Count\t\t249223\t249223"));
     QApplication::clipboard()->clear();
     Shown.Table->setFocus();
     QTest::keyClick(Shown.Table, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), Shown.Table->Text());
+}
+
+// The table's count and mean against the rows between the two scans it names, for cursors placed
+// by clicks between scans, on both time axes; Export Span writes those rows.
+TEST_F(LogViewer, TheTableAndTheExportTakeBothScansTheCursorsShow) {
+    TViewerLog Spec;
+    Spec.Rows = 20'000;
+    Spec.Step = 1'000;
+    const QDateTime Start(QDate(2026, 12, 15), QTime(23, 59, 50), Qt::LocalTime);
+    TLogViewer& Shown = Open(Write(QStringLiteral("Log 20261215_235950.csv"), Spec));
+    const auto Log = Shown.Log();
+    ASSERT_TRUE(Log);
+    const std::vector<TPoint> All = Log->Points({0, Log->Rows()});
+    const int64_t First = All.front().Time;
+    TLogPlot& Plot = *Shown.Plot;
+    // 0.3 s across the plot: a few pixels a scan, so a click falls between scans.
+    Plot.SetView(First + 5'000'000, First + 5'300'000);
+    Plot.repaint();
+    const QRect Inside = Plot.Renderer().PlotRect();
+    // A cell's time back in µs from the first row, as the table prints it on either axis.
+    const auto TimeOf = [&](const QString& Cell, bool WallClock) -> int64_t {
+        if (!WallClock)
+            return std::llround(Cell.section(QLatin1Char(' '), 0, 0).toDouble() * 1e6);
+        const QDateTime Wall =
+            QDateTime::fromString(Cell.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return Start.msecsTo(Wall) * 1000 + Cell.mid(20, 6).toLongLong();
+    };
+    for (const bool WallClock : {false, true}) {
+        Shown.WallClockAction->setChecked(WallClock);
+        Plot.repaint();
+        for (const double Left : {0.1, 0.237, 0.31}) {
+            for (const double Right : {0.7, 0.813, 0.955}) {
+                SCOPED_TRACE((WallClock ? "wall clock " : "seconds ") + std::to_string(Left) +
+                             " to " + std::to_string(Right));
+                const auto X = [&](double Share) {
+                    return QPoint(Inside.left() + static_cast<int>(Share * Inside.width()),
+                                  Inside.center().y());
+                };
+                QTest::mouseClick(&Plot, Qt::LeftButton, {}, X(Right));
+                QTest::mouseClick(&Plot, Qt::LeftButton, Qt::ShiftModifier, X(Left));
+                const QStringList Lines = Shown.Table->Text().split(QLatin1Char('\n'));
+                ASSERT_GE(Lines.size(), 10);
+                const int64_t T1 =
+                    First + TimeOf(Lines[1].section(QLatin1Char('\t'), 1, 1), WallClock);
+                const int64_t T2 =
+                    First + TimeOf(Lines[2].section(QLatin1Char('\t'), 1, 1), WallClock);
+                ASSERT_LT(T2, T1);
+                uint64_t Count = 0;
+                double Sum = 0;
+                for (const TPoint& Point : All)
+                    if (Point.Time >= T2 && Point.Time <= T1) {
+                        ++Count;
+                        Sum += Point.Volts[1];
+                    }
+                EXPECT_EQ(Lines[5].toStdString(),
+                          QStringLiteral("Count\t\t%1\t%1").arg(Count).toStdString());
+                EXPECT_EQ(Lines[8].section(QLatin1Char('\t'), 3, 3).toStdString(),
+                          QString::number(Sum / static_cast<double>(Count), 'f', 6).toStdString() +
+                              " V");
+                const TRowRange Rows = Shown.SpanRows();
+                EXPECT_EQ(Rows.Count(), Count);
+                EXPECT_EQ(Log->RowAt(Rows.First).Time, T2);
+                EXPECT_EQ(Log->RowAt(Rows.Last - 1).Time, T1);
+            }
+        }
+    }
+}
+
+// The status bar's time under a pointer that stays put while the view moves under it.
+TEST_F(LogViewer, ThePointersTimeFollowsTheViewUnderIt) {
+    TViewerLog Spec;
+    Spec.Rows = 100'000;
+    TLogViewer& Shown = Open(Write(QStringLiteral("pointer.csv"), Spec));
+    TLogPlot& Plot = *Shown.Plot;
+    Plot.repaint();
+    const QPoint At = Plot.Renderer().PlotRect().center() + QPoint(37, 0);
+    QMouseEvent Move(QEvent::MouseMove, At, Plot.mapToGlobal(At), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&Plot, &Move);
+    // What the label must say: the time at the pointer's x in the frame drawn now.
+    const auto Expected = [&] {
+        Plot.repaint();
+        return Plot.Renderer().TimeAxis().PointerText(Plot.Renderer().TimeAtX(At.x()), '.');
+    };
+    ASSERT_FALSE(Shown.PointerLabel->text().isEmpty());
+    EXPECT_EQ(Shown.PointerLabel->text(), Expected());
+    struct TMove {
+        const char* Name;
+        std::function<void()> Do;
+    };
+    for (const TMove& Move :
+         {TMove{"the + key", [&] { QTest::keyClick(&Plot, Qt::Key_Plus); }},
+          TMove{"the left arrow", [&] { QTest::keyClick(&Plot, Qt::Key_Left); }},
+          TMove{"a zoom", [&] { Plot.ZoomAround(Plot.State().From, 0.5); }},
+          TMove{"Home", [&] { QTest::keyClick(&Plot, Qt::Key_Home); }}}) {
+        SCOPED_TRACE(Move.Name);
+        const QString Before = Shown.PointerLabel->text();
+        Move.Do();
+        EXPECT_NE(Shown.PointerLabel->text(), Before);
+        EXPECT_EQ(Shown.PointerLabel->text().toStdString(), Expected().toStdString());
+    }
+    // The pointer leaves: nothing is told.
+    QEvent Leave(QEvent::Leave);
+    QApplication::sendEvent(&Plot, &Leave);
+    EXPECT_TRUE(Shown.PointerLabel->text().isEmpty());
+    QTest::keyClick(&Plot, Qt::Key_Minus);
+    EXPECT_TRUE(Shown.PointerLabel->text().isEmpty());
+}
+
+// Numbers far from a device's usual ones keep their digits: 1/Δt of a span of half an hour and
+// more, and the volts of a log that holds 1E20, on the axis and in the table.
+TEST_F(LogViewer, FarFromTheUsualNumbersKeepTheirSignificantDigits) {
+    struct TSignificant {
+        double Value;
+        int Digits;
+        const char* Text;
+    };
+    for (const TSignificant& Case :
+         {TSignificant{1 / 1904.762, 6, "0,000525000"}, TSignificant{1 / 3.5, 6, "0,285714"},
+          TSignificant{1000, 6, "1000,00"}, TSignificant{1 / 3e6, 6, "3,33333e-07"},
+          TSignificant{1e20, 7, "1,000000e+20"}, TSignificant{-2.5e9, 3, "-2,50e+09"}}) {
+        EXPECT_EQ(ChartStyle::Significant(Case.Value, Case.Digits, ',').toStdString(), Case.Text);
+    }
+    struct TLabel {
+        double Volts, Step;
+        const char* Text;
+    };
+    for (const TLabel& Case :
+         {TLabel{1.1e20, 1e19, "1.1e+20 V"}, TLabel{0, 1e19, "0 V"}, TLabel{2e19, 1e19, "2e+19 V"},
+          TLabel{-2.5, 0.5, "-2.5 V"}, TLabel{12, 2, "12 V"}, TLabel{3e-8, 1e-8, "3e-08 V"}}) {
+        EXPECT_EQ(ChartStyle::VoltsLabel(Case.Volts, Case.Step, '.').toStdString(), Case.Text);
+    }
+
+    std::string Text = CsvHeader('.');
+    AppendCsvRow(Text, 0, 1e20, 1, '.');
+    AppendCsvRow(Text, 1'904'762'000u, 0.5, 1, '.');
+    AppendCsvRow(Text, 3'809'524'000u, -0.5, 1, '.');
+    TLogViewer& Shown =
+        Open(WriteBytes(QStringLiteral("far.csv"), QByteArray::fromStdString(Text)));
+    ASSERT_EQ(Shown.Log()->Rows(), 3u);
+    const int64_t First = Shown.Plot->FileFrom();
+    Shown.Plot->SetCursor(0, First);
+    Shown.Plot->SetCursor(1, First + 1'904'762'000);
+    const QStringList Lines = Shown.Table->Text().split(QLatin1Char('\n'));
+    ASSERT_GE(Lines.size(), 8);
+    EXPECT_EQ(Lines[4].toStdString(), "1/Δt\t0.000525000 Hz\t\t");
+    EXPECT_EQ(Lines[7].section(QLatin1Char('\t'), 2, 2).toStdString(), "1.000000e+20 V");
+    // The volts axis takes the room of a short label, not of twenty-one digits.
+    Shown.Plot->repaint();
+    EXPECT_LT(Shown.Plot->Renderer().PlotRect().left(),
+              Shown.Plot->fontMetrics().horizontalAdvance(QStringLiteral("-1.0e+20 V")) + 20);
+}
+
+// A zoom rectangle's volts are a fixed scale: the scale box says so, and values beyond it are
+// marked at the edges; Fit gives the fitted scale back.
+TEST_F(LogViewer, AZoomRectanglesScaleIsShownAsFixedAndValuesBeyondItAreMarked) {
+    TViewerLog Spec;
+    Spec.Rows = 20'000;
+    TLogViewer& Shown = Open(Write(QStringLiteral("band.csv"), Spec));
+    TLogPlot& Plot = *Shown.Plot;
+    Plot.repaint();
+    EXPECT_EQ(Shown.ScaleCombo->currentText(), QStringLiteral("Fit to the data"));
+    EXPECT_FALSE(Plot.Renderer().MarkedClippedValues());
+    // The rectangle: the middle fifth of the volts over half of the time.
+    const QRect Inside = Plot.Renderer().PlotRect();
+    const QPoint From(Inside.left() + Inside.width() / 4, Inside.top() + Inside.height() * 2 / 5);
+    const QPoint To(Inside.left() + Inside.width() * 3 / 4, Inside.top() + Inside.height() * 3 / 5);
+    QTest::mousePress(&Plot, Qt::RightButton, {}, From);
+    QTest::mouseMove(&Plot, To);
+    QTest::mouseRelease(&Plot, Qt::RightButton, {}, To);
+    ASSERT_TRUE(Plot.State().FixedScale);
+    const TVoltScale Scale = *Plot.State().FixedScale;
+    EXPECT_TRUE(Shown.ScaleCombo->currentText().startsWith(QStringLiteral("Fixed: ")))
+        << Shown.ScaleCombo->currentText().toStdString();
+    Plot.repaint();
+    EXPECT_TRUE(Plot.Renderer().MarkedClippedValues());
+    const QImage Marked = Plot.Picture(1);
+    // The marks: A/D 0's colour along the edges, where a plateau would be a line.
+    int EdgePixels = 0;
+    for (int X = Inside.left(); X <= Inside.right(); ++X)
+        EdgePixels +=
+            ColorRows(Marked, X, Inside.top() + 2, Inside.top() + 5, ChartStyle::ChannelColors[0]);
+    EXPECT_GT(EdgePixels, 0);
+    EXPECT_LT(Scale.High - Scale.Low, 3.0);
+
+    // Fit: fitted again, and the box says so.
+    Shown.FitAction->trigger();
+    EXPECT_FALSE(Plot.State().FixedScale);
+    EXPECT_EQ(Shown.ScaleCombo->currentText(), QStringLiteral("Fit to the data"));
+    EXPECT_EQ(Shown.ScaleCombo->count(), 9);
+    Plot.repaint();
+    EXPECT_FALSE(Plot.Renderer().MarkedClippedValues());
+    // A range's span: ±1V, under the ±3 V of A/D 1 and the ±2 V of A/D 0.
+    Shown.ScaleCombo->setCurrentIndex(8);
+    emit Shown.ScaleCombo->activated(8);
+    EXPECT_EQ(Shown.ScaleCombo->currentIndex(), 8);
+    Plot.repaint();
+    EXPECT_TRUE(Plot.Renderer().MarkedClippedValues());
+}
+
+// A log of only its header line: the axes and a message, not a blank pane.
+TEST_F(LogViewer, AHeaderOnlyLogShowsAxesAndSaysWhyThereIsNothingOnThem) {
+    TLogViewer& Shown =
+        Open(WriteBytes(QStringLiteral("header.csv"), QByteArray::fromStdString(CsvHeader('.'))));
+    ASSERT_FALSE(Shown.Failed());
+    ASSERT_EQ(Shown.Log()->Rows(), 0u);
+    const QImage Picture = Shown.Plot->Picture(1);
+    const QRect Inside = Shown.Plot->Renderer().PlotRect();
+    ASSERT_GT(Inside.width(), 100);
+    const QColor Window = Shown.Plot->palette().color(QPalette::Window);
+    const QColor Base = Shown.Plot->palette().color(QPalette::Base);
+    // Labels left of the plot and text in its middle: neither the window's colour nor the
+    // plot's.
+    const auto Drawn = [&](QRect Area) {
+        int Count = 0;
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+            for (int X = Area.left(); X <= Area.right(); ++X)
+                Count += Picture.pixel(X, Y) != Window.rgb() && Picture.pixel(X, Y) != Base.rgb();
+        return Count;
+    };
+    EXPECT_GT(Drawn(QRect(0, Inside.top(), Inside.left() - 6, Inside.height())), 50);
+    EXPECT_GT(Drawn(QRect(Inside.left() + Inside.width() / 4, Inside.center().y() - 10,
+                          Inside.width() / 2, 20)),
+              50);
+    EXPECT_EQ(TLogPlot::EmptyText(),
+              QStringLiteral("No scans in this log yet: it holds only its header line."));
+}
+
+// Where both channels' envelopes overlap (dense signals at whole-file zoom), A/D 0 stays visible:
+// its outline in its own colour in every column, and the overlap in a mix of both.
+TEST_F(LogViewer, OverlappingEnvelopesKeepBothChannelsVisible) {
+    TViewerLog Spec;
+    Spec.Rows = 400'000;
+    Spec.PeriodScans = 300;
+    const QString Path = Write(QStringLiteral("dense.csv"), Spec);
+    TLogFile Log(QFile::encodeName(Path).toStdString());
+    Log.Load();
+    TLogPlotRenderer Renderer;
+    Renderer.SetSize(QSize(1000, 500), 1);
+    TPlotState State;
+    State.From = Log.Summary().FirstTime;
+    State.To = Log.Summary().LastTime + 1;
+    const QImage Image = Renderer.Picture(Log, State);
+    ASSERT_FALSE(Renderer.DrewRawPoints());
+    const QRect Inside = Renderer.PlotRect();
+    const int Top = static_cast<int>(std::lround(Renderer.YOfVolts(2.0)));
+    const int Bottom = static_cast<int>(std::lround(Renderer.YOfVolts(-2.0)));
+    const QRgb Both =
+        ChartStyle::Mix(ChartStyle::ChannelColors[0], ChartStyle::ChannelColors[1], 0.5).rgb();
+    int Mixed = 0;
+    for (int X = Inside.left() + 1; X < Inside.right(); ++X) {
+        ASSERT_GT(ColorRows(Image, X, Top - 1, Top + 1, ChartStyle::ChannelColors[0]), 0)
+            << "A/D 0's top hidden at x " << X;
+        ASSERT_GT(ColorRows(Image, X, Bottom - 1, Bottom + 1, ChartStyle::ChannelColors[0]), 0)
+            << "A/D 0's bottom hidden at x " << X;
+        Mixed += ColorRows(Image, X, Top + 2, Bottom - 2, QColor::fromRgb(Both));
+    }
+    EXPECT_GT(Mixed, Inside.width() * (Bottom - Top) / 4);
+}
+
+// The cursor table is as large as its rows and columns: every column in view, whatever the time
+// axis, and no empty area beside them.
+TEST_F(LogViewer, TheCursorTableShowsAllItsColumnsOnEitherTimeAxis) {
+    TViewerLog Spec;
+    Spec.Rows = 20'000;
+    TLogViewer& Shown = Open(Write(QStringLiteral("Log 20261215_235950.csv"), Spec));
+    const int64_t First = Shown.Plot->FileFrom();
+    EXPECT_TRUE(Shown.CursorHint->isVisible());
+    for (const bool WallClock : {false, true}) {
+        SCOPED_TRACE(WallClock ? "wall clock" : "seconds");
+        Shown.WallClockAction->setChecked(WallClock);
+        Shown.Plot->SetCursor(0, First + 1'234'567);
+        Shown.Plot->SetCursor(1, First + 17'654'321);
+        QApplication::processEvents();
+        EXPECT_FALSE(Shown.CursorHint->isVisible());
+        TCursorTable& Table = *Shown.Table;
+        const int Right = Table.columnViewportPosition(2) + Table.columnWidth(2);
+        EXPECT_LE(Right, Table.viewport()->width());
+        EXPECT_LE(Table.viewport()->width() - Right, 2); // nothing beside the columns
+        for (int Row = 0; Row < Table.rowCount(); ++Row)
+            for (int Column = 0; Column < 3; ++Column) {
+                EXPECT_LE(Table.fontMetrics().horizontalAdvance(Table.item(Row, Column)->text()),
+                          Table.columnWidth(Column))
+                    << Table.item(Row, Column)->text().toStdString();
+            }
+        EXPECT_EQ(Table.height(), Table.sizeHint().height());
+        Shown.Plot->ClearCursors();
+    }
+}
+
+// A new viewer keeps within its screen's room, whatever the usual size.
+TEST_F(LogViewer, ANewViewerOpensWithinItsScreen) {
+    TViewerLog Spec;
+    Spec.Rows = 100;
+    const QString Path = Write(QStringLiteral("small.csv"), Spec);
+    QPointer<TLogViewer> Opened = TLogViewer::Open(Path);
+    ASSERT_TRUE(Opened);
+    const QRect Room = Opened->screen()->availableGeometry();
+    EXPECT_TRUE(Room.contains(Opened->geometry()))
+        << Opened->width() << " x " << Opened->height() << " on " << Room.width() << " x "
+        << Room.height();
+    delete Opened;
 }
 
 TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
@@ -348,6 +660,50 @@ TEST_F(LogViewer, FollowsALogThatTheProgramsWriterAppendsTo) {
     EXPECT_TRUE(Shown.FollowAction->isChecked());
     EXPECT_EQ(Shown.Plot->State().To, Shown.Plot->FileTo());
     Writer.reset();
+}
+
+// A followed log cut short, replaced by a rename over its name or moved away (the open file
+// itself never shows the last two): the status bar says so, what was read stays, and Follow is
+// released.
+TEST_F(LogViewer, ALogCutShortOrReplacedIsReportedAndFollowingEnds) {
+    struct TCase {
+        const char* Name;
+        const char* Message;
+    };
+    for (const TCase& Case : {TCase{"cut short", " was cut short to "},
+                              TCase{"replaced", " was replaced by another file (renamed or moved "
+                                                "over it) while open"},
+                              TCase{"moved away", " was moved away or deleted while open"}}) {
+        SCOPED_TRACE(Case.Name);
+        TViewerLog Spec;
+        Spec.Rows = 2'000;
+        const QString Path = Write(QString::fromLatin1(Case.Name) + QStringLiteral(".csv"), Spec);
+        TLogViewer& Shown = Open(Path);
+        ASSERT_EQ(Shown.Log()->Rows(), 2'000u);
+        ASSERT_TRUE(Shown.FollowAction->isChecked()); // written just now: followed
+        const std::string Name = QFile::encodeName(Path).toStdString();
+        if (std::string(Case.Name) == "cut short") {
+            ASSERT_TRUE(QFile::resize(Path, QFileInfo(Path).size() / 2));
+        } else if (std::string(Case.Name) == "replaced") {
+            // Another run's log, longer, that begins with the same bytes.
+            TViewerLog Longer = Spec;
+            Longer.Rows = 3'000;
+            const QString Other = Write(QStringLiteral("other.csv"), Longer);
+            std::filesystem::rename(QFile::encodeName(Other).toStdString(), Name);
+        } else {
+            std::filesystem::rename(Name, Name + ".old");
+        }
+        ASSERT_TRUE(WaitFor([&] { return !Shown.statusBar()->currentMessage().isEmpty(); }))
+            << "nothing said";
+        const QString Said = Shown.statusBar()->currentMessage();
+        EXPECT_TRUE(Said.contains(QString::fromLatin1(Case.Message))) << Said.toStdString();
+        EXPECT_FALSE(Shown.FollowAction->isChecked());
+        EXPECT_FALSE(Shown.FollowAction->isEnabled());
+        EXPECT_FALSE(Shown.Plot->Following());
+        EXPECT_EQ(Shown.Log()->Rows(), 2'000u);
+        delete Viewer;
+        Viewer = nullptr;
+    }
 }
 
 TEST_F(LogViewer, AFileThatIsNoLogShowsTheReadersMessageAndALogWithBadLinesSaysWhere) {
@@ -422,7 +778,9 @@ TEST_F(LogViewer, ExportSpanWritesTheSourcesBytes) {
     Shown.Plot->SetView(First + 10'000'000, First + 20'000'000);
     for (const TSpan& Span :
          {TSpan{"between the cursors", 1'000'000, 3'000'000, 1'000, 3'001},
-          TSpan{"the cursors the wrong way round", 4'999'000, 12'500, 13, 5'000},
+          // 12.5 ms is as near the scan at 12 ms as the one at 13 ms: the earlier one counts.
+          TSpan{"the cursors the wrong way round", 4'999'000, 12'500, 12, 5'000},
+          TSpan{"cursors between scans, nearer the outer ones", 2'000'400, 2'999'600, 2'000, 3'001},
           TSpan{"the visible span without cursors", {}, {}, 10'000, 20'000},
           TSpan{"the whole file", -1, 60'000'000, 0, 50'000}}) {
         SCOPED_TRACE(Span.Name);

@@ -28,15 +28,43 @@ int Decimals(double Step) {
     return std::max(0, static_cast<int>(-std::floor(std::log10(Step) + 1e-9)));
 }
 
-QString Number(double Value, double Step, char Separator) {
-    QString Text = QString::number(Value, 'f', Decimals(Step));
-    Text.replace(QLatin1Char('.'),
-                 QString::fromStdString(Windows1252ToUtf8(std::string(1, Separator))));
+namespace {
+
+QString WithSeparator(QString Text, char Separator) {
+    if (Separator != '.')
+        Text.replace(QLatin1Char('.'),
+                     QString::fromStdString(Windows1252ToUtf8(std::string(1, Separator))));
     return Text;
 }
 
+int PowerOfTen(double Value) {
+    return static_cast<int>(std::floor(std::log10(std::fabs(Value)) + 1e-12));
+}
+
+} // namespace
+
+QString Number(double Value, double Step, char Separator) {
+    return WithSeparator(QString::number(Value, 'f', Decimals(Step)), Separator);
+}
+
 QString VoltsLabel(double Volts, double Step, char Separator) {
+    if (!(Step < 1e6 && Step >= 1e-6) && std::isfinite(Step) && Step > 0) {
+        // As many digits as the step tells apart.
+        const int Digits = Volts == 0 ? 1 : std::max(1, PowerOfTen(Volts) - PowerOfTen(Step) + 1);
+        const QString Text =
+            Volts == 0 ? QStringLiteral("0") : QString::number(Volts, 'e', Digits - 1);
+        return WithSeparator(Text, Separator) + QStringLiteral(" V");
+    }
     return Number(Volts, Step, Separator) + QStringLiteral(" V");
+}
+
+QString Significant(double Value, int Digits, char Separator) {
+    if (!std::isfinite(Value) || Value == 0)
+        return WithSeparator(QString::number(Value, 'f', std::max(0, Digits - 1)), Separator);
+    const int Power = PowerOfTen(Value);
+    if (Power >= 9 || Power < -6)
+        return WithSeparator(QString::number(Value, 'e', Digits - 1), Separator);
+    return WithSeparator(QString::number(Value, 'f', std::max(0, Digits - 1 - Power)), Separator);
 }
 
 TVoltGrid VoltGrid(const TVoltScale& Scale, int Height) {

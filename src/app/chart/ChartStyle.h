@@ -43,7 +43,12 @@ int Decimals(double Step);
 // Value with as many decimals as Step needs and Separator (a Windows-1252 byte, as in the log)
 // as its decimal symbol.
 QString Number(double Value, double Step, char Separator);
+// A volts axis's label: as Number, or with an exponent where a grid's step is beyond a million
+// or below a millionth (a log may hold 1E20), whose fixed digits would fill the axis.
 QString VoltsLabel(double Volts, double Step, char Separator);
+// Value to Digits significant digits with Separator: fixed decimals from a millionth up to a
+// billion, an exponent beyond (a frequency of a span of weeks, a value of 1E20).
+QString Significant(double Value, int Digits, char Separator);
 
 // The volts grid of Scale for a plot Height pixels high: the step and its values.
 struct TVoltGrid {

@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,6 +19,10 @@ constexpr int RowCount = sizeof RowNames / sizeof RowNames[0];
 QString Volts(double Value, char Separator) {
     if (std::isnan(Value))
         return QString();
+    // To the µV as a device gives it; a value past a million volts (a log may hold 1E20) to
+    // seven significant digits, not twenty-odd.
+    if (std::fabs(Value) >= 1e6)
+        return ChartStyle::Significant(Value, 7, Separator) + QStringLiteral(" V");
     return TLogTimeAxis::Seconds(Value, Separator, 6) + QStringLiteral(" V");
 }
 
@@ -31,11 +37,56 @@ TCursorTable::TCursorTable(QWidget* Parent) : QTableWidget(RowCount, 3, Parent) 
     setVerticalHeaderLabels(Rows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (int Row = 0; Row < RowCount; ++Row)
         for (int Column = 0; Column < 3; ++Column)
             setItem(Row, Column, new QTableWidgetItem);
+    FitColumns();
+}
+
+void TCursorTable::SetTimeTemplate(const QString& Widest) {
+    FTimeTemplate = Widest;
+    FitColumns();
+}
+
+void TCursorTable::FitColumns() {
+    // Wide enough for the usual values before there are any, so that the plot beside it does
+    // not change width with the first click; wider when a value needs it.
+    const QFontMetrics Metrics = fontMetrics();
+    const int Padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    const QString Templates[3] = {FTimeTemplate, QStringLiteral("-10.000000 V"),
+                                  QStringLiteral("-10.000000 V")};
+    bool Changed = false;
+    for (int Column = 0; Column < 3; ++Column) {
+        int Width = std::max(Metrics.horizontalAdvance(Templates[Column]),
+                             Metrics.horizontalAdvance(horizontalHeaderItem(Column)
+                                                           ? horizontalHeaderItem(Column)->text()
+                                                           : QString()));
+        for (int Row = 0; Row < RowCount; ++Row)
+            if (item(Row, Column))
+                Width = std::max(Width, Metrics.horizontalAdvance(item(Row, Column)->text()));
+        Width += Padding;
+        if (columnWidth(Column) != Width) {
+            setColumnWidth(Column, Width);
+            Changed = true;
+        }
+    }
+    if (Changed)
+        updateGeometry();
+}
+
+QSize TCursorTable::sizeHint() const {
+    int Width = 2 * frameWidth() + verticalHeader()->sizeHint().width();
+    for (int Column = 0; Column < columnCount(); ++Column)
+        Width += columnWidth(Column);
+    int Height = 2 * frameWidth() + horizontalHeader()->sizeHint().height();
+    for (int Row = 0; Row < rowCount(); ++Row)
+        Height += rowHeight(Row);
+    return {Width, Height};
 }
 
 void TCursorTable::Set(int Row, int Column, const QString& Text) {
@@ -48,8 +99,10 @@ void TCursorTable::Show(const std::optional<TCursorMeasure>& Measure, const TLog
     for (int Row = 0; Row < RowCount; ++Row)
         for (int Column = 0; Column < 3; ++Column)
             Set(Row, Column, QString());
-    if (!Measure)
+    if (!Measure) {
+        FitColumns();
         return;
+    }
     for (int Index = 0; Index < 2; ++Index) {
         const auto& At = Measure->At[Index];
         if (!At)
@@ -62,8 +115,9 @@ void TCursorTable::Show(const std::optional<TCursorMeasure>& Measure, const TLog
         const double Dt = static_cast<double>(Measure->At[1]->Time - Measure->At[0]->Time) / 1e6;
         Set(2, 0, TLogTimeAxis::Seconds(Dt, Separator) + QStringLiteral(" s"));
         if (Dt != 0)
+            // Significant digits: a span of weeks is a few microhertz.
             Set(3, 0,
-                TLogTimeAxis::Seconds(1 / std::abs(Dt), Separator, 3) + QStringLiteral(" Hz"));
+                ChartStyle::Significant(1 / std::abs(Dt), 6, Separator) + QStringLiteral(" Hz"));
         for (int Channel = 0; Channel < 2; ++Channel)
             Set(2, 1 + Channel,
                 Volts(Measure->At[1]->Volts[Channel] - Measure->At[0]->Volts[Channel], Separator));
@@ -75,6 +129,7 @@ void TCursorTable::Show(const std::optional<TCursorMeasure>& Measure, const TLog
         for (int I = 0; I < 6; ++I)
             Set(5 + I, 1 + Channel, Volts(Values[I], Separator));
     }
+    FitColumns();
 }
 
 QString TCursorTable::Text() const {

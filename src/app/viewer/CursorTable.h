@@ -21,10 +21,19 @@ class TCursorTable : public QTableWidget {
     // The table as tab-separated lines, its column heads first.
     QString Text() const;
     void CopyToClipboard() const;
+    // Its columns are wide enough for times of this form at least, the widest its axis gives
+    // ("-00000.000000 s", a wall-clock time to the µs), and for what they show.
+    void SetTimeTemplate(const QString& Widest);
+    // Exactly its rows and columns: no scroll bars, and no empty area beside or below them.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
   protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
   private:
     void Set(int Row, int Column, const QString& Text);
+    void FitColumns();
+
+    QString FTimeTemplate = QStringLiteral("-00000.000000 s");
 };

@@ -62,23 +62,32 @@ void TLogOverview::DrawStrip() {
         Low -= 1;
         High += 1;
     }
-    Painter.resetTransform();
+    Painter.end();
+    // Written a device pixel at a time into the picture, whose pixels are the screen's: at a
+    // scale factor of two a painter would take these columns for the widget's and draw them
+    // twice as far right and down, past the frame.
     const int Top = static_cast<int>(std::lround(Plot.top() * Ratio));
     const int Height = std::max(2, static_cast<int>(std::lround(Plot.height() * Ratio)));
     const int Left = static_cast<int>(std::lround(Plot.left() * Ratio));
+    const int Right = std::min(FStrip.width(), Left + Columns);
     const auto Row = [&](double Volts) {
-        return Top + static_cast<int>(std::lround((High - Volts) / (High - Low) * (Height - 1)));
+        return Top + static_cast<int>(std::lround((High - std::clamp(Volts, Low, High)) /
+                                                  (High - Low) * (Height - 1)));
     };
+    std::vector<TEnvelopeBand> Bands[2];
+    bool Shown[2] = {false, false};
     for (int Channel = 0; Channel < 2; ++Channel) {
-        Painter.setPen(ChartStyle::ChannelColors[Channel]);
-        for (int X = 0; X < static_cast<int>(Envelopes[Channel].size()); ++X) {
-            const TColumn& Column = Envelopes[Channel][static_cast<size_t>(X)];
-            if (Column.Rows.Count() == 0 || std::isnan(Column.Min))
+        Shown[Channel] = !Envelopes[Channel].empty();
+        Bands[Channel].resize(static_cast<size_t>(std::max(0, Right - Left)));
+        for (size_t X = 0; X < Bands[Channel].size() && X < Envelopes[Channel].size(); ++X) {
+            const TColumn& Column = Envelopes[Channel][X];
+            if (Column.Rows.Count() == 0 || std::isnan(Column.Min) || std::isnan(Column.Max))
                 continue;
-            Painter.drawLine(Left + X, Row(std::min(Column.Max, High)), Left + X,
-                             Row(std::max(Column.Min, Low)));
+            Bands[Channel][X].Top = Row(Column.Max);
+            Bands[Channel][X].Bottom = Row(Column.Min);
         }
     }
+    PaintEnvelopeBands(FStrip, Left, Bands, Shown);
 }
 
 void TLogOverview::paintEvent(QPaintEvent*) {

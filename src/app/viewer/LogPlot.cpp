@@ -98,8 +98,15 @@ void TLogPlot::PanBy(double Share) {
 
 void TLogPlot::ShowAll() {
     // The y axis goes back to its chosen scale from a rectangle's.
-    FState.FixedScale = FBaseScale;
+    SetScale(FBaseScale);
     SetView(FFileFrom, FFileTo);
+}
+
+void TLogPlot::SetScale(std::optional<TVoltScale> Scale) {
+    if (FState.FixedScale == Scale)
+        return;
+    FState.FixedScale = Scale;
+    emit ScaleChanged();
 }
 
 void TLogPlot::ShowEnd() {
@@ -136,7 +143,7 @@ void TLogPlot::SetChannelShown(int Channel, bool Shown) {
 
 void TLogPlot::SetBaseScale(std::optional<TVoltScale> Scale) {
     FBaseScale = Scale;
-    FState.FixedScale = Scale;
+    SetScale(Scale);
     Changed();
 }
 
@@ -161,17 +168,54 @@ void TLogPlot::SetWallClock(bool WallClock) {
 void TLogPlot::Changed() {
     emit ViewChanged();
     update();
+    // The pointer stays where it was while the view moves under it (a zoom, a key, a follow
+    // step): the time there is new. The plot's edges may still move by a pixel or two when the
+    // frame is drawn, which tells it again.
+    ShowPointerTime();
+}
+
+void TLogPlot::ShowPointerTime() {
+    std::optional<int64_t> Time;
+    if (FLog && FPointer && FRenderer.PlotRect().contains(*FPointer)) {
+        const QRect Plot = FRenderer.PlotRect();
+        const double Share = (FPointer->x() - Plot.left()) / static_cast<double>(Plot.width());
+        Time = FState.From + static_cast<int64_t>(
+                                 std::floor(Share * static_cast<double>(FState.To - FState.From)));
+    }
+    if (Time == FShownPointer)
+        return;
+    FShownPointer = Time;
+    emit PointerAt(Time);
 }
 
 QImage TLogPlot::Picture(qreal Ratio) {
     TLogPlotRenderer Renderer = FRenderer;
     Renderer.SetSize(size(), Ratio);
-    if (!FLog) {
+    if (!FLog || FLog->Rows() == 0) {
         QImage Empty(size() * Ratio, QImage::Format_RGB32);
+        Empty.setDevicePixelRatio(Ratio);
         Empty.fill(palette().color(QPalette::Window));
+        if (FLog) {
+            QPainter Painter(&Empty);
+            DrawEmpty(Renderer, Painter);
+        }
         return Empty;
     }
     return Renderer.Picture(*FLog, FState);
+}
+
+void TLogPlot::DrawEmpty(TLogPlotRenderer& Renderer, QPainter& Painter) const {
+    // The axes of the first ten seconds, as the scans would have them, and why there is nothing
+    // on them: a log that holds only its header (a run that has just begun, or one that never
+    // read a scan).
+    TPlotState Nominal = FState;
+    Nominal.From = Renderer.TimeAxis().Origin();
+    Nominal.To = Nominal.From + 10'000'000;
+    Nominal.Cursors[0].reset();
+    Nominal.Cursors[1].reset();
+    Renderer.Render(Painter, *FLog, Nominal);
+    Painter.setPen(palette().color(QPalette::WindowText));
+    Painter.drawText(Renderer.PlotRect(), Qt::AlignCenter | Qt::TextWordWrap, EmptyText());
 }
 
 void TLogPlot::paintEvent(QPaintEvent*) {
@@ -179,11 +223,16 @@ void TLogPlot::paintEvent(QPaintEvent*) {
     FRenderer.SetFont(font());
     FRenderer.SetPalette(palette());
     QPainter Painter(this);
-    if (!FLog || FLog->Rows() == 0) {
+    if (!FLog) {
         Painter.fillRect(rect(), palette().color(QPalette::Window));
         return;
     }
+    if (FLog->Rows() == 0) {
+        DrawEmpty(FRenderer, Painter);
+        return;
+    }
     FRenderer.Render(Painter, *FLog, FState);
+    ShowPointerTime();
     if (FDrag == TDrag::Band) {
         QColor Fill = palette().color(QPalette::Highlight);
         Fill.setAlphaF(0.2f);
@@ -234,10 +283,8 @@ void TLogPlot::mousePressEvent(QMouseEvent* Event) {
 
 void TLogPlot::mouseMoveEvent(QMouseEvent* Event) {
     const QPoint At = Event->position().toPoint();
-    if (FLog && FRenderer.PlotRect().contains(At))
-        emit PointerAt(FRenderer.TimeAtX(At.x()));
-    else
-        emit PointerAt(std::nullopt);
+    FPointer = At;
+    ShowPointerTime();
     if (FDrag == TDrag::Pending && (At - FPressAt).manhattanLength() > ClickSlack)
         FDrag = FShiftPress ? TDrag::Band : TDrag::Pan;
     FDragAt = At;
@@ -281,8 +328,7 @@ void TLogPlot::mouseReleaseEvent(QMouseEvent* Event) {
         return;
     // The rectangle's volts become the fixed scale when it is tall enough to mean them.
     if (Band.height() > ClickSlack)
-        FState.FixedScale =
-            TVoltScale{FRenderer.VoltsAtY(Band.bottom()), FRenderer.VoltsAtY(Band.top())};
+        SetScale(TVoltScale{FRenderer.VoltsAtY(Band.bottom()), FRenderer.VoltsAtY(Band.top())});
     SetView(FRenderer.TimeAtX(Band.left()), FRenderer.TimeAtX(Band.right() + 1));
 }
 
@@ -333,5 +379,6 @@ void TLogPlot::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TLogPlot::leaveEvent(QEvent*) {
-    emit PointerAt(std::nullopt);
+    FPointer.reset();
+    ShowPointerTime();
 }

@@ -44,12 +44,17 @@ class TLogPlot : public QWidget {
     void SetChannelShown(int Channel, bool Shown);
     // The scale the y axis keeps when not fitted; none: fitted to the visible data.
     void SetBaseScale(std::optional<TVoltScale> Scale);
+    std::optional<TVoltScale> BaseScale() const { return FBaseScale; }
     void SetCursor(int Index, std::optional<int64_t> Time);
     void ClearCursors();
     void SetWallClock(bool WallClock);
 
     // The picture at Ratio times the widget's size, for Save Picture.
     QImage Picture(qreal Ratio);
+    // What the plot says in place of traces when the log has no scans.
+    static QString EmptyText() {
+        return QStringLiteral("No scans in this log yet: it holds only its header line.");
+    }
 
     QSize sizeHint() const override { return {900, 480}; }
 
@@ -58,6 +63,8 @@ class TLogPlot : public QWidget {
     void CursorsChanged();
     void FollowingChanged(bool Following);
     void ChannelsChanged();
+    // The y scale became fixed (a range's span, a zoom rectangle's volts) or fitted again.
+    void ScaleChanged();
     // The pointer is over the plot at Time; none when it left.
     void PointerAt(std::optional<int64_t> Time);
 
@@ -77,6 +84,10 @@ class TLogPlot : public QWidget {
     void UserMoved();
     void Changed();
     int CursorNear(qreal X) const;
+    void SetScale(std::optional<TVoltScale> Scale);
+    void DrawEmpty(TLogPlotRenderer& Renderer, QPainter& Painter) const;
+    // Tells the time under the pointer when it differs from the one last told.
+    void ShowPointerTime();
 
     std::shared_ptr<const TLogFile> FLog;
     TLogPlotRenderer FRenderer;
@@ -86,6 +97,8 @@ class TLogPlot : public QWidget {
     bool FWholeFile = true; // the view shows the whole file, and keeps doing so as it grows
     bool FFollowing = true;
     bool FOriginSet = false;
+    std::optional<QPoint> FPointer; // over the widget, none once it left
+    std::optional<int64_t> FShownPointer;
     uint64_t FSegmentsShown = 0; // the time line's segments the time axis knows
 
     enum class TDrag { None, Pending, Pan, Band, Cursor };

@@ -160,18 +160,35 @@ void TLogPlotRenderer::Render(QPainter& Painter, const TLogFile& Log, const TPlo
     const TRowRange Rows = Log.RowsIn(FFrom, FTo);
     const uint64_t Step = Log.Summary().Step;
     FRaw = static_cast<double>(Rows.Count()) < RawBelow * FDevicePlot.width();
+    FClipped = false;
     FInfinityMarks.clear();
     const std::vector<TTimeSegment> Segments = Log.SegmentsIn(
         FFrom, FTo, MaxSegmentsPerPixel * static_cast<size_t>(FDevicePlot.width()) + 2);
     std::vector<uint64_t> SegmentRows;
     for (const TTimeSegment& Segment : Segments)
         SegmentRows.push_back(Segment.Row);
-    if (!FRaw)
+    if (!FRaw) {
         for (int Channel = 0; Channel < 2; ++Channel)
             if (State.Shown[Channel])
                 DrawEnvelope(Log, Channel, Step, SegmentRows);
+        PaintEnvelopeBands(FTraces, 0, FBands, State.Shown);
+    }
     FTraces.setDevicePixelRatio(FRatio);
     Painter.drawImage(FPlot.topLeft(), FTraces);
+    if (!FRaw)
+        for (int Channel = 0; Channel < 2; ++Channel) {
+            if (!State.Shown[Channel])
+                continue;
+            std::vector<qreal> Above, Below;
+            for (size_t X = 0; X < FBands[Channel].size(); ++X) {
+                const qreal At = FPlot.left() + (static_cast<qreal>(X) + 0.5) / FRatio;
+                if (FBands[Channel][X].Above)
+                    Above.push_back(At);
+                if (FBands[Channel][X].Below)
+                    Below.push_back(At);
+            }
+            MarkClipped(Painter, Channel, Above, Below);
+        }
 
     DrawVoltAxis(
         Painter, FPlot, Grid,
@@ -232,9 +249,7 @@ void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t S
     const int Width = FDevicePlot.width();
     const std::vector<TColumn> Columns =
         Log.Envelope(Channel, FFrom, FTo, static_cast<size_t>(Width));
-    const QRgb Color = ChannelColors[Channel].rgb();
-    QRgb* const Bits = reinterpret_cast<QRgb*>(FTraces.bits());
-    const qsizetype Stride = FTraces.bytesPerLine() / 4;
+    FBands[Channel].assign(static_cast<size_t>(Width), TEnvelopeBand{});
     for (int X = 0; X < Width && X < static_cast<int>(Columns.size()); ++X) {
         const TColumn& Column = Columns[static_cast<size_t>(X)];
         if (Column.Rows.Count() == 0)
@@ -255,10 +270,74 @@ void TLogPlotRenderer::DrawEnvelope(const TLogFile& Log, int Channel, uint64_t S
                 High = std::max(High, Value);
             }
         }
-        QRgb* Pixel = Bits + DeviceRow(High) * Stride + X;
-        for (int Y = DeviceRow(High), Bottom = DeviceRow(Low); Y <= Bottom; ++Y, Pixel += Stride)
-            *Pixel = Color;
+        TEnvelopeBand& Band = FBands[Channel][static_cast<size_t>(X)];
+        Band.Top = DeviceRow(High);
+        Band.Bottom = DeviceRow(Low);
+        Band.Above = High > FScale.High;
+        Band.Below = Low < FScale.Low;
     }
+}
+
+void PaintEnvelopeBands(QImage& Image, int Left, const std::vector<TEnvelopeBand> (&Bands)[2],
+                        const bool (&Shown)[2]) {
+    QRgb* const Bits = reinterpret_cast<QRgb*>(Image.bits()) + Left;
+    const qsizetype Stride = Image.bytesPerLine() / 4;
+    const QRgb Colors[2] = {ChannelColors[0].rgb(), ChannelColors[1].rgb()};
+    // A dense A/D 1 would otherwise hide A/D 0 wherever their ranges overlap.
+    const QRgb Both = Mix(ChannelColors[0], ChannelColors[1], 0.5).rgb();
+    for (int Channel = 0; Channel < 2; ++Channel) {
+        if (!Shown[Channel])
+            continue;
+        for (size_t X = 0; X < Bands[Channel].size(); ++X) {
+            const TEnvelopeBand& Band = Bands[Channel][X];
+            QRgb* Pixel = Bits + Band.Top * Stride + static_cast<qsizetype>(X);
+            for (int Y = Band.Top; Y <= Band.Bottom; ++Y, Pixel += Stride)
+                *Pixel = Channel == 1 && *Pixel == Colors[0] ? Both : Colors[Channel];
+        }
+    }
+    // Each channel's outline (a column's extremes) over both bands, A/D 0's last: the shape of
+    // each stays whole where the other covers it.
+    for (int Channel = 1; Channel >= 0; --Channel) {
+        if (!Shown[Channel])
+            continue;
+        for (size_t X = 0; X < Bands[Channel].size(); ++X) {
+            const TEnvelopeBand& Band = Bands[Channel][X];
+            if (Band.Top > Band.Bottom)
+                continue;
+            Bits[Band.Top * Stride + static_cast<qsizetype>(X)] = Colors[Channel];
+            Bits[Band.Bottom * Stride + static_cast<qsizetype>(X)] = Colors[Channel];
+        }
+    }
+}
+
+void TLogPlotRenderer::MarkClipped(QPainter& Painter, int Channel, const std::vector<qreal>& Above,
+                                   const std::vector<qreal>& Below) {
+    // A small wedge at the edge, pointing out of the plot, at each place (no closer than
+    // MarkSpacing) where values lie beyond the fixed scale: unlike a plateau along the edge, it
+    // cannot be taken for the data.
+    constexpr qreal Half = 3.5, Depth = 6, MarkSpacing = 10;
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing, true);
+    Painter.setPen(QPen(FPalette.color(QPalette::Base), 1));
+    Painter.setBrush(ChannelColors[Channel]);
+    const auto Draw = [&](const std::vector<qreal>& Places, bool Top) {
+        // A/D 1's marks half a spacing after A/D 0's, where both lie beyond the same edge.
+        qreal Last = -1e9;
+        for (const qreal Place : Places) {
+            const qreal X = Place + Channel * MarkSpacing / 2;
+            if (X - Last < MarkSpacing)
+                continue;
+            Last = X;
+            const qreal Edge = Top ? FPlot.top() : FPlot.bottom() + 1;
+            const qreal Inner = Top ? Edge + Depth : Edge - Depth;
+            const QPointF Wedge[3] = {{X, Edge}, {X - Half, Inner}, {X + Half, Inner}};
+            Painter.drawPolygon(Wedge, 3);
+        }
+    };
+    Draw(Above, true);
+    Draw(Below, false);
+    Painter.restore();
+    FClipped = FClipped || !Above.empty() || !Below.empty();
 }
 
 void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Channel, TRowRange Rows,
@@ -286,6 +365,7 @@ void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Chann
     const double Margin = 0.01 * (FScale.High - FScale.Low);
     QPolygonF Run;
     std::vector<QPointF> Dots;
+    std::vector<qreal> Above, Below;
     const TPoint* Previous = nullptr;
     const auto Flush = [&] {
         if (Run.size() > 1)
@@ -309,6 +389,10 @@ void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Chann
             Flush();
         const QPointF At(XOfTime(Point.Time),
                          YOfVolts(std::clamp(Value, FScale.Low - Margin, FScale.High + Margin)));
+        if (Value > FScale.High)
+            Above.push_back(At.x());
+        else if (Value < FScale.Low)
+            Below.push_back(At.x());
         Run << At;
         Previous = &Point;
         if (PixelsPerScan >= 6)
@@ -320,6 +404,7 @@ void TLogPlotRenderer::DrawRaw(const TLogFile& Log, QPainter& Painter, int Chann
         Painter.drawEllipse(Dot, 2.0, 2.0);
     Painter.setBrush(Qt::NoBrush);
     Painter.setRenderHint(QPainter::Antialiasing, false);
+    MarkClipped(Painter, Channel, Above, Below);
 }
 
 void TLogPlotRenderer::DrawSegmentBreaks(const TLogFile& Log, QPainter& Painter,

@@ -23,6 +23,21 @@
 
 class QPainter;
 
+// One channel's envelope in a device pixel column: its rows in the picture, and whether it went
+// beyond the scale. Top > Bottom: nothing there.
+struct TEnvelopeBand {
+    int Top = 1;
+    int Bottom = 0;
+    bool Above = false;
+    bool Below = false;
+};
+
+// Paints the bands of the shown channels into Image, column X of Bands at Left + X: where A/D 1's
+// band lies over A/D 0's, half of each, and each channel's outline over both, so that both stay
+// visible where they overlap.
+void PaintEnvelopeBands(QImage& Image, int Left, const std::vector<TEnvelopeBand> (&Bands)[2],
+                        const bool (&Shown)[2]);
+
 // What a frame shows.
 struct TPlotState {
     int64_t From = 0; // µs, [From, To)
@@ -57,6 +72,8 @@ class TLogPlotRenderer {
     QSize Size() const { return FSize; }
     TVoltScale Scale() const { return FScale; }
     bool DrewRawPoints() const { return FRaw; }
+    // Whether values lay beyond a fixed scale, marked at the plot's edges.
+    bool MarkedClippedValues() const { return FClipped; }
     int64_t TimeAtX(qreal X) const;
     qreal XOfTime(int64_t Time) const;
     qreal YOfVolts(double Volts) const;
@@ -66,8 +83,12 @@ class TLogPlotRenderer {
 
   private:
     void Layout(const TLogFile& Log, const TPlotState& State);
+    // Finds each pixel column's band of a channel's envelope.
     void DrawEnvelope(const TLogFile& Log, int Channel, uint64_t Step,
                       const std::vector<uint64_t>& SegmentRows);
+    // Marks where a channel's values lie beyond the scale, at the x of each.
+    void MarkClipped(QPainter& Painter, int Channel, const std::vector<qreal>& Above,
+                     const std::vector<qreal>& Below);
     // Where a voltage and a time fall in the plot's device pixels, from its top and left.
     int DeviceRow(double Volts) const;
     int DeviceColumn(int64_t Time) const;
@@ -95,6 +116,8 @@ class TLogPlotRenderer {
     int64_t FFrom = 0, FTo = 1;
     TVoltScale FScale;
     bool FRaw = false;
+    bool FClipped = false;
+    std::vector<TEnvelopeBand> FBands[2];
     // This frame's infinite values to mark: x in the widget, channel, on the top edge.
     struct TInfinityMark {
         qreal X;

@@ -18,12 +18,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -33,28 +35,8 @@
 
 namespace {
 
-// A file written to this recently is taken as growing: the viewer follows it from the start.
-constexpr qint64 GrowingWithinMs = 10'000;
-
 QString Shown(const QString& FileName) {
     return QDir::toNativeSeparators(FileName);
-}
-
-// The start of a file's first line, to show what the reader refused.
-QString FirstLine(const QString& FileName) {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray Line = File.read(120);
-    if (const qsizetype End = Line.indexOf('\n'); End >= 0)
-        Line.truncate(End);
-    if (Line.endsWith('\r'))
-        Line.chop(1);
-    QString Text = QString::fromLatin1(Line);
-    for (QChar& C : Text)
-        if (!C.isPrint())
-            C = QChar(0xB7);
-    return Text;
 }
 
 } // namespace
@@ -67,15 +49,16 @@ TLogViewer::TLogViewer(const QString& FileName, QWidget* Parent)
     setWindowTitle(QFileInfo(FFileName).fileName() + QStringLiteral(" \u2013 Questrovia"));
     CreateLayout();
     CreateActions();
+    UpdateTable();
 
     connect(FLoader.get(), &TLogLoader::Opened, this, &TLogViewer::Opened);
     connect(FLoader.get(), &TLogLoader::Progress, this, &TLogViewer::ShowProgress);
     connect(FLoader.get(), &TLogLoader::Loaded, this, &TLogViewer::LoadDone);
     connect(FLoader.get(), &TLogLoader::Grew, this, &TLogViewer::Grew);
     connect(FLoader.get(), &TLogLoader::Failed, this, &TLogViewer::ShowFailure);
-    const QFileInfo Info(FFileName);
-    Plot->SetFollowing(Info.lastModified().msecsTo(QDateTime::currentDateTime()) < GrowingWithinMs);
-    FollowAction->setChecked(Plot->Following());
+    // Whether the file is growing is known once the loader has looked at it, on its thread.
+    Plot->SetFollowing(false);
+    FollowAction->setChecked(false);
     FLoader->Start();
 }
 
@@ -92,9 +75,28 @@ TLogViewer* TLogViewer::Open(const QString& FileName, QWidget* Owner) {
             return Viewer;
         }
     auto* Viewer = new TLogViewer(Path, Owner);
+    Viewer->FitToScreen(Owner ? Owner->screen() : QGuiApplication::primaryScreen());
     Viewer->show();
     NoteRecentLog(Path);
     return Viewer;
+}
+
+void TLogViewer::FitToScreen(QScreen* Screen) {
+    if (!Screen)
+        return;
+    // The screen's room less the window's frame, which the system adds around it (a guess
+    // before the window is shown: a title bar and borders).
+    const QRect Room = Screen->availableGeometry();
+    constexpr int FrameWidth = 16, FrameHeight = 48;
+    const QSize Size = size()
+                           .boundedTo(QSize(Room.width() - FrameWidth, Room.height() - FrameHeight))
+                           .expandedTo(minimumSizeHint());
+    resize(Size);
+    // Centred, and inside the room where it fits.
+    const QPoint Corner(Room.left() + std::max(0, (Room.width() - Size.width() - FrameWidth) / 2),
+                        Room.top() +
+                            std::max(0, (Room.height() - Size.height() - FrameHeight) / 2));
+    move(Corner);
 }
 
 void TLogViewer::SetDecimalSeparator(char Separator) {
@@ -117,17 +119,26 @@ void TLogViewer::CreateLayout() {
     Column->setSpacing(2);
     Column->addWidget(Plot, 1);
     Column->addWidget(Overview);
-    auto* Splitter = new QSplitter(Qt::Horizontal);
-    Splitter->addWidget(PlotColumn);
-    Splitter->addWidget(Table);
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 0);
-    // The table whole at its usual widths: a time in seconds and two voltages. The plot takes
-    // whatever the table does not need.
-    Table->setMinimumWidth(Table->fontMetrics().horizontalAdvance(QStringLiteral(
-                               "Peak-to-peak 10000.000000 s -10.000000 V -10.000000 V")) +
-                           40);
-    Splitter->setSizes({10'000, Table->minimumWidth()});
+    // The table at its own size, what to do with it below it while there are no cursors, then
+    // nothing: no empty grey area.
+    CursorHint = new QLabel(QStringLiteral("Click the plot to place cursor 1, Shift+click to "
+                                           "place cursor 2: the table measures between them."));
+    CursorHint->setObjectName(QStringLiteral("CursorHint"));
+    CursorHint->setWordWrap(true);
+    auto* TableColumn = new QWidget;
+    auto* Right = new QVBoxLayout(TableColumn);
+    Right->setContentsMargins(0, 0, 0, 0);
+    Right->addWidget(Table);
+    Right->addWidget(CursorHint);
+    Right->addStretch(1);
+    FSplitter = new QSplitter(Qt::Horizontal);
+    FSplitter->addWidget(PlotColumn);
+    FSplitter->addWidget(TableColumn);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 0);
+    FSplitter->setCollapsible(1, false);
+    // The plot takes whatever the table does not need.
+    FSplitter->setSizes({10'000, Table->sizeHint().width()});
 
     Message = new QLabel;
     Message->setObjectName(QStringLiteral("Message"));
@@ -137,7 +148,7 @@ void TLogViewer::CreateLayout() {
     Message->setMargin(24);
 
     FPages = new QStackedWidget;
-    FPages->addWidget(Splitter);
+    FPages->addWidget(FSplitter);
     FPages->addWidget(Message);
     setCentralWidget(FPages);
 
@@ -216,12 +227,14 @@ void TLogViewer::CreateActions() {
     Tools->addSeparator();
     ScaleCombo = new QComboBox;
     ScaleCombo->setObjectName(QStringLiteral("ScaleCombo"));
+    ScaleCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ScaleCombo->addItem(QStringLiteral("Fit to the data"));
     for (const char* Name : RangeNames)
         ScaleCombo->addItem(QString::fromUtf8(Name));
     ScaleCombo->setToolTip(
         QStringLiteral("The y axis: fitted to the visible data, or a range's span"));
     connect(ScaleCombo, &QComboBox::activated, this, &TLogViewer::ScaleChosen);
+    connect(Plot, &TLogPlot::ScaleChanged, this, &TLogViewer::ShowScale);
     Tools->addWidget(ScaleCombo);
     Tools->addSeparator();
     View->addSeparator();
@@ -232,7 +245,12 @@ void TLogViewer::CreateActions() {
         QStringLiteral("Local time from the file's name, instead of seconds from the first row"));
     connect(WallClockAction, &QAction::toggled, this, [this](bool On) {
         Plot->SetWallClock(On);
+        // The widest time each axis gives, to the µs.
+        Table->SetTimeTemplate(Plot->Renderer().TimeAxis().WallClock()
+                                   ? QStringLiteral("0000-00-00 00:00:00.000000")
+                                   : QStringLiteral("-00000.000000 s"));
         UpdateTable();
+        ShowPointer(FPointerTime);
     });
     Tools->addAction(WallClockAction);
     WallClockAction->setEnabled(StartFromLogName(FFileName).has_value());
@@ -241,17 +259,56 @@ void TLogViewer::CreateActions() {
 void TLogViewer::ScaleChosen(int Index) {
     if (Index <= 0)
         Plot->SetBaseScale(std::nullopt);
-    else
+    else if (Index <= static_cast<int>(std::size(RangeNames)))
         Plot->SetBaseScale(RangeScale(Index - 1));
+    else
+        ShowScale(); // the zoom's own scale, chosen again: it stays
 }
 
-void TLogViewer::Opened() {
+void TLogViewer::ShowScale() {
+    const std::optional<TVoltScale>& Scale = Plot->State().FixedScale;
+    const int Ranges = static_cast<int>(std::size(RangeNames));
+    // A zoom rectangle's volts are a scale of their own, fixed until Fit: the box says so, and
+    // that values beyond it are marked at the plot's edges.
+    const bool Zoomed = Scale && Scale != Plot->BaseScale();
+    if (ScaleCombo->count() > Ranges + 1 && !Zoomed)
+        ScaleCombo->removeItem(Ranges + 1);
+    if (Zoomed) {
+        const QString Text = QStringLiteral("Fixed: %1 to %2 V")
+                                 .arg(ChartStyle::Significant(Scale->Low, 3, FSeparator),
+                                      ChartStyle::Significant(Scale->High, 3, FSeparator));
+        if (ScaleCombo->count() > Ranges + 1)
+            ScaleCombo->setItemText(Ranges + 1, Text);
+        else
+            ScaleCombo->addItem(Text);
+        ScaleCombo->setCurrentIndex(Ranges + 1);
+        return;
+    }
+    if (!Scale) {
+        ScaleCombo->setCurrentIndex(0);
+        return;
+    }
+    for (int Code = 0; Code < Ranges; ++Code)
+        if (RangeScale(Code) == *Scale) {
+            ScaleCombo->setCurrentIndex(Code + 1);
+            return;
+        }
+}
+
+void TLogViewer::Opened(bool Growing) {
+    Plot->SetFollowing(Growing);
     Plot->SetLog(FLoader->Log());
     UpdateStatus();
 }
 
 void TLogViewer::ShowProgress(qulonglong Done, qulonglong Total, qulonglong) {
-    LoadBar->setValue(Total == 0 ? 0 : static_cast<int>(Done * 1000 / Total));
+    // The share the reader reports; a size it does not know yet (0) shows as busy, not as 0 %.
+    if (Total == 0) {
+        LoadBar->setRange(0, 0);
+    } else {
+        LoadBar->setRange(0, 1000);
+        LoadBar->setValue(static_cast<int>(std::min<qulonglong>(Done, Total) * 1000 / Total));
+    }
     // The picture grows with the file: what was read so far is drawn.
     Plot->LogGrew();
     Overview->Invalidate();
@@ -277,10 +334,13 @@ void TLogViewer::Grew() {
     Overview->Invalidate();
 }
 
-void TLogViewer::ShowFailure(const QString& Text, bool WasOpened) {
+void TLogViewer::ShowFailure(const QString& Text, bool WasOpened, const QString& Line) {
     FLoading = false;
     LoadBar->hide();
     CancelButton->hide();
+    // Nothing more comes: the view no longer moves with the file, and Follow says so.
+    Plot->SetFollowing(false);
+    FollowAction->setEnabled(false);
     if (WasOpened) {
         // The log was read, then could not be followed (cut short, replaced): what was read stays.
         ExportAction->setEnabled(false);
@@ -289,7 +349,6 @@ void TLogViewer::ShowFailure(const QString& Text, bool WasOpened) {
     }
     FFailed = true;
     QString Shown = Text;
-    const QString Line = FirstLine(FFileName);
     if (!Line.isEmpty())
         Shown += QStringLiteral("\n\nLine 1 of the file reads:\n") + Line;
     Message->setText(Shown);
@@ -297,7 +356,6 @@ void TLogViewer::ShowFailure(const QString& Text, bool WasOpened) {
     ExportAction->setEnabled(false);
     PictureAction->setEnabled(false);
     FitAction->setEnabled(false);
-    FollowAction->setEnabled(false);
 }
 
 void TLogViewer::UpdateStatus() {
@@ -324,8 +382,10 @@ void TLogViewer::UpdateStatus() {
 void TLogViewer::UpdateTable() {
     const auto Log = FLoader->Log();
     const TPlotState& State = Plot->State();
+    CursorHint->setVisible(!State.Cursors[0] || !State.Cursors[1]);
     if (!Log || (!State.Cursors[0] && !State.Cursors[1])) {
         Table->Show(std::nullopt, Plot->Renderer().TimeAxis(), FSeparator);
+        FitTable();
         return;
     }
     const int64_t First = State.Cursors[0] ? *State.Cursors[0] : *State.Cursors[1];
@@ -337,9 +397,21 @@ void TLogViewer::UpdateTable() {
         Measure.Between = TSpanStats{};
     }
     Table->Show(Measure, Plot->Renderer().TimeAxis(), FSeparator);
+    FitTable();
+}
+
+void TLogViewer::FitTable() {
+    // The table's column exactly as wide as the table, whatever it was before: a wall-clock time
+    // widens it, seconds give the room back to the plot.
+    const int Width = Table->sizeHint().width();
+    CursorHint->setFixedWidth(Width);
+    const QList<int> Sizes = FSplitter->sizes();
+    if (Sizes.size() == 2 && Sizes[1] != Width && Sizes[0] + Sizes[1] > Width)
+        FSplitter->setSizes({Sizes[0] + Sizes[1] - Width, Width});
 }
 
 void TLogViewer::ShowPointer(std::optional<int64_t> Time) {
+    FPointerTime = Time;
     if (!Time) {
         PointerLabel->clear();
         return;
@@ -352,11 +424,9 @@ TRowRange TLogViewer::SpanRows() const {
     if (!Log)
         return {};
     const TPlotState& State = Plot->State();
-    if (State.Cursors[0] && State.Cursors[1]) {
-        const int64_t From = std::min(*State.Cursors[0], *State.Cursors[1]);
-        const int64_t To = std::max(*State.Cursors[0], *State.Cursors[1]);
-        return Log->RowsIn(From, To + 1);
-    }
+    // The rows the cursor table measures.
+    if (State.Cursors[0] && State.Cursors[1])
+        return CursorRows(*Log, *State.Cursors[0], *State.Cursors[1]);
     return Log->RowsIn(State.From, State.To);
 }
 

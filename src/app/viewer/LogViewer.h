@@ -19,6 +19,8 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScreen;
+class QSplitter;
 class QStackedWidget;
 class TCursorTable;
 class TLogOverview;
@@ -37,13 +39,17 @@ class TLogViewer : public QMainWindow {
     static TLogViewer* Open(const QString& FileName, QWidget* Owner = nullptr);
 
     const QString& FileName() const { return FFileName; }
+    // No larger than Screen's room for windows (a high scale factor makes the usual size larger
+    // than many screens), and placed inside it.
+    void FitToScreen(QScreen* Screen);
     // Where the decimal symbol comes from, asked at each frame.
     void SetDecimalSeparator(char Separator);
 
     TLogPlot* Plot = nullptr;
     TLogOverview* Overview = nullptr;
     TCursorTable* Table = nullptr;
-    QLabel* Message = nullptr; // the reader's message for a file that is not a log
+    QLabel* Message = nullptr;    // the reader's message for a file that is not a log
+    QLabel* CursorHint = nullptr; // how to place the cursors, while they are not both placed
     QLabel* PointerLabel = nullptr;
     QLabel* RowsLabel = nullptr;
     QLabel* SkippedLabel = nullptr;
@@ -65,33 +71,39 @@ class TLogViewer : public QMainWindow {
     // Writes Rows of the log as a log of its own, byte for byte (questrovia-log cut's export);
     // raises what the export raises.
     void ExportSpanTo(const QString& Output);
-    // The rows Export Span writes: those between the cursors, or the visible span.
+    // The rows Export Span writes: those the cursor table measures, from the scan at one cursor to
+    // the scan at the other, both included; without both cursors, the visible span.
     TRowRange SpanRows() const;
 
   private:
     void CreateActions();
     void CreateLayout();
-    void Opened();
+    void Opened(bool Growing);
     void ShowProgress(qulonglong Done, qulonglong Total, qulonglong Rows);
     void LoadDone(bool Cancelled);
-    void ShowFailure(const QString& Text, bool WasOpened);
+    void ShowFailure(const QString& Text, bool WasOpened, const QString& FirstLine);
     void Grew();
     void UpdateStatus();
     void UpdateTable();
+    void FitTable();
     void ShowPointer(std::optional<int64_t> Time);
     // Asks for the file, then writes it on a thread of its own; ExportDone tells how it went.
     void ExportSpan();
     void ExportDone(const QString& Problem, TRowRange Rows, const QString& Output);
     void SavePicture();
     void ScaleChosen(int Index);
+    // The scale box says what the y axis shows: fitted, a range's span or a zoom's volts.
+    void ShowScale();
 
     QString FFileName;
     char FSeparator = '.';
     std::unique_ptr<TLogLoader> FLoader;
     QStackedWidget* FPages = nullptr;
+    QSplitter* FSplitter = nullptr;
     bool FLoading = true;
     bool FFailed = false;
     bool FExporting = false;
+    std::optional<int64_t> FPointerTime; // the time under the pointer, as last told
     // Last: joined first when the viewer goes, while everything it uses is still there.
     std::jthread FExport;
 };
