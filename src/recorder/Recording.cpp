@@ -471,7 +471,7 @@ void TRecording::ShowProgress(TClock::time_point Now) {
         State.Part = FAcquisition.PartNumber();
         State.PartName = FAcquisition.LogFileName();
     }
-    FConsole.Progress(ProgressText(State));
+    FConsole.Progress(ProgressText(State, FConsole.ProgressColumns()));
 }
 
 TExitStatus TRecording::StopAndClose() {
