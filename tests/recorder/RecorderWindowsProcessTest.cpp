@@ -7,6 +7,7 @@
 #include "SimulatedDevice.h"
 #include "SimulatedLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -132,7 +133,13 @@ TEST_F(RecorderWindowsProcess, HelpDescribesTheWindowsBuild) {
     for (size_t End; (End = Help.find('\n', Start)) != std::string::npos; Start = End + 1) {
         EXPECT_TRUE(End > Start && Help[End - 1] == '\r')
             << "a line ends in a bare \\n: " << Help.substr(Start, End - Start);
-        EXPECT_LE(End - Start, 81u) << Help.substr(Start, End - Start);
+        // Columns, not bytes ("±" is two), the \r left out.
+        const std::string Line = Help.substr(Start, End - Start - 1);
+        EXPECT_LE(
+            std::count_if(Line.begin(), Line.end(),
+                          [](char C) { return (static_cast<unsigned char>(C) & 0xC0) != 0x80; }),
+            80)
+            << Line;
     }
 }
 
