@@ -119,11 +119,12 @@ void OnStartMessage(QtMsgType Type, const QMessageLogContext& Context, const QSt
 // they stay whole instead of falling apart into letters, one of which could be -h or -v.
 void Describe(QCommandLineParser& Parser) {
     Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    Parser.setApplicationDescription(QStringLiteral(
+    Parser.setApplicationDescription(QString::fromStdString(
         "Records the two analog channels of an acquisition device to CSV log files.\n"
         "Each FILE given is opened in a log viewer window beside the main window.\n"
         "Besides FILEs, only the options of the Qt toolkit (--help-all).\n"
-        "Where the device library is looked for: man Questrovia."));
+        "Where the device library is looked for: " +
+        ManualReference("Questrovia") + "."));
     Parser.addHelpOption();
     Parser.addVersionOption();
     Parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A log to look at."),

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "AnchorPanel.h"
+#include "DropDownWidth.h"
 #include "RadioGroup.h"
 #include "RangeSettings.h"
 #include "Ranges.h"
@@ -70,6 +71,7 @@ void TMainForm::CreateControls() {
     DeviceCombo->setEditable(false);
     DeviceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     DeviceCombo->setMinimumContentsLength(4);
+    FitDropDownToEntries(DeviceCombo);
     DeviceDetectButton =
         Make<QPushButton>("DeviceDetectButton", DeviceGroup, QStringLiteral("Redetect"));
     DeviceDetectButton->setFixedWidth(80);

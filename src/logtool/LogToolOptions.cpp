@@ -1,5 +1,7 @@
 #include "LogToolOptions.h"
 
+#include "ProgramName.h"
+
 namespace {
 
 std::string Quoted(const std::string& Text) {
@@ -216,6 +218,6 @@ std::string LogToolHelp(const std::string& ProgramName) {
            "  3  a file cannot be read or is not a log, or OUT cannot be written\n"
            "For several files, the highest status.\n"
            "\n"
-           "More in man " +
-           ProgramName + ".\n";
+           "More in " +
+           ManualReference(ProgramName) + ".\n";
 }

@@ -6,3 +6,7 @@
 #include <string>
 
 std::string ProgramNameFrom(const std::string& StartedAs);
+
+// Where a user of this system finds the program's manual, for its --help: "man NAME" where the
+// man pages are installed, the README.txt installed beside the program on Windows.
+std::string ManualReference(const std::string& ProgramName);

@@ -27,6 +27,11 @@ class TServiceManager {
     // The program is ending its work.
     void Stopping(const std::string& Status) noexcept;
 
+    // The path of the credential Name that the service manager handed the program (systemd's
+    // LoadCredential=NAME:PATH, a copy only this service can read), when it did. A secret a
+    // service's own user may not read where it lies, root's password file, comes this way.
+    std::optional<std::string> Credential(const std::string& Name) const;
+
   private:
     bool FSupervised = false;
     std::optional<std::chrono::microseconds> FAlive;

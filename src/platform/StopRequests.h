@@ -16,6 +16,11 @@
 
 #include <vector>
 
+// What sends these requests on this system and what becomes of one the program was started with
+// ignored, for a program's --help: whole lines of at most 80 columns, each ending in "\n", that
+// say what stops "it".
+const char* StopRequestsHelp() noexcept;
+
 class TStopRequests {
   public:
     // Raises std::system_error when the handlers cannot be set up or another instance exists.

@@ -3,7 +3,8 @@
 // The process's standard output and standard error as a terminal program uses them: whether one
 // is a terminal, how wide that is, and writing the program's UTF-8 text to it whole. A Windows
 // console gets the text as UTF-16, so that "µs" and "±" show as such whatever its code page;
-// files and pipes get the bytes as they are on both systems.
+// files and pipes get the bytes as they are, except that on Windows a descriptor in the C
+// runtime's text mode (the standard ones, unless SetBinaryMode) ends each line with "\r\n".
 
 #include <string_view>
 

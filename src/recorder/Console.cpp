@@ -1,6 +1,5 @@
 #include "Console.h"
 
-
 namespace {
 
 // Characters on the screen, counting each UTF-8 sequence as one.
@@ -56,13 +55,18 @@ void TConsole::ClearProgress() {
     FProgress.clear();
 }
 
+size_t TConsole::ProgressColumns() const {
+    // A line as wide as the terminal wraps at once on some (a Windows console), and \r then
+    // returns to its last part only.
+    const int Columns = FTerminal ? TerminalColumns(FFd) : 0;
+    return Columns > 1 ? size_t(Columns - 1) : 0;
+}
+
 void TConsole::Draw() {
     std::string Text = FProgress;
-    if (FTerminal) {
-        // A line longer than the terminal wraps, and \r then returns to its last part only.
-        if (const int Columns = TerminalColumns(FFd); Columns > 1)
-            Text = Cut(Text, size_t(Columns - 1));
-    }
+    // What still does not fit is cut rather than wrapped.
+    if (const size_t Columns = ProgressColumns(); Columns > 0)
+        Text = Cut(Text, Columns);
     const size_t Drawn = Width(Text);
     // Spaces wipe what a longer line before left; no terminal codes, so a file gets plain text.
     const size_t Padding = FDrawnWidth > Drawn ? FDrawnWidth - Drawn : 0;

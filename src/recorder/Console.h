@@ -25,6 +25,9 @@ class TConsole {
     // Wipes the progress line; it comes back with the next Progress.
     void ClearProgress();
     bool ShowsProgress() const { return FShowProgress; }
+    // How many characters a progress line may have to stay whole on one line of the terminal
+    // (its width less one); 0 when there is no limit (not a terminal, or one of unknown width).
+    size_t ProgressColumns() const;
 
   private:
     void Draw();

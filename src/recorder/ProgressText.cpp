@@ -4,10 +4,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int BarWidth = 10;
+
+// Characters on the screen, each UTF-8 sequence one.
+size_t ScreenWidth(const std::string& Text) {
+    return size_t(std::count_if(Text.begin(), Text.end(), [](char C) {
+        return (static_cast<unsigned char>(C) & 0xC0) != 0x80;
+    }));
+}
 
 std::string Clock(std::chrono::nanoseconds Elapsed) {
     const long long Seconds = std::chrono::duration_cast<std::chrono::seconds>(Elapsed).count();
@@ -48,25 +56,52 @@ std::string SizeText(uint64_t Bytes, char DecimalSeparator) {
     return Result;
 }
 
-std::string ProgressText(const TProgressState& State) {
-    std::string Text = Clock(State.Elapsed);
+std::string ProgressText(const TProgressState& State, size_t Columns) {
+    // The fields in the line's order, each with the rank at which it goes when the line is too
+    // wide (0: never).
+    struct TField {
+        std::string Text;
+        int Rank;
+        const char* Before = "  ";
+    };
+    std::vector<TField> Fields;
+    Fields.push_back({Clock(State.Elapsed), 0});
     if (const std::optional<double> Fraction = Done(State)) {
         const int Filled = static_cast<int>(*Fraction * BarWidth);
         char Percent[8];
         std::snprintf(Percent, sizeof Percent, "%3d%%", static_cast<int>(*Fraction * 100));
-        Text +=
-            " [" + std::string(Filled, '#') + std::string(BarWidth - Filled, '.') + "] " + Percent;
+        Fields.push_back(
+            {"[" + std::string(Filled, '#') + std::string(BarWidth - Filled, '.') + "] " + Percent,
+             7, " "});
     }
-    Text += "  " + std::to_string(State.Scans) + " scans  " +
-            std::to_string(static_cast<uint64_t>(State.ScansPerSecond + 0.5)) + "/s";
+    Fields.push_back({std::to_string(State.Scans) + " scans", 0});
+    Fields.push_back({std::to_string(static_cast<uint64_t>(State.ScansPerSecond + 0.5)) + "/s", 5});
     if (State.BytesWritten)
-        Text += "  " + SizeText(*State.BytesWritten, State.DecimalSeparator);
-    if (State.Part > 0)
-        Text += "  part " + std::to_string(State.Part) + ": " + State.PartName;
-    Text += "  " + std::to_string(State.FailedReads) + " failed reads";
-    if (State.Latest)
-        Text += "  " + TimestampText(State.Latest->Timestamp) + "  " +
-                VoltsText(0, State.Latest->Volts0, State.DecimalSeparator) + "  " +
-                VoltsText(1, State.Latest->Volts1, State.DecimalSeparator);
+        Fields.push_back({SizeText(*State.BytesWritten, State.DecimalSeparator), 4});
+    if (State.Part > 0) {
+        Fields.push_back({"part " + std::to_string(State.Part), 6});
+        Fields.push_back({State.PartName, 2, ": "});
+    }
+    Fields.push_back(
+        {std::to_string(State.FailedReads) + " failed reads", State.FailedReads == 0 ? 3 : 0});
+    if (State.Latest) {
+        Fields.push_back({TimestampText(State.Latest->Timestamp), 1});
+        Fields.push_back({VoltsText(0, State.Latest->Volts0, State.DecimalSeparator), 0});
+        Fields.push_back({VoltsText(1, State.Latest->Volts1, State.DecimalSeparator), 0});
+    }
+    const auto Join = [&](int Dropped) {
+        std::string Text;
+        for (const TField& Field : Fields) {
+            if (Field.Rank != 0 && Field.Rank <= Dropped)
+                continue;
+            if (!Text.empty())
+                Text += Field.Before;
+            Text += Field.Text;
+        }
+        return Text;
+    };
+    std::string Text = Join(0);
+    for (int Dropped = 1; Columns > 0 && ScreenWidth(Text) > Columns && Dropped <= 7; ++Dropped)
+        Text = Join(Dropped);
     return Text;
 }

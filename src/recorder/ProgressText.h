@@ -26,8 +26,11 @@ struct TProgressState {
 };
 
 // e.g. "0:01:05 [######..............]  32%  65000 scans  1000/s  2.2 MiB  0 failed
-// reads  Timestamp: 64999000µs  ADC 0: 0.497V  ADC 1: 4.916V" (on one line).
-std::string ProgressText(const TProgressState& State);
+// reads  Timestamp: 64999000µs  ADC 0: 0.497V  ADC 1: 4.916V" (on one line). Given the Columns
+// it must fit in (a terminal's width less one), what matters least is left out until it fits:
+// the time stamp, the part's file name, a count of no failed reads, the size, the rate, the
+// part's number, the bar; the time, the scans, failed reads and the latest reading stay.
+std::string ProgressText(const TProgressState& State, size_t Columns = 0);
 
 // A number of bytes as the progress line shows it: "512 B", "2.2 MiB".
 std::string SizeText(uint64_t Bytes, char DecimalSeparator);

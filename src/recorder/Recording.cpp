@@ -131,6 +131,9 @@ class TRecording {
     void WaitForTheLog();
     // Whether a request to stop (a signal) has arrived since the last look; never waits.
     bool StopRequestArrived();
+    // Tells a service manager's watchdog that the program is alive, as often as it asks: from the
+    // reading loop, and from every wait of the stop (the log, the broker, the uploads).
+    void KeepAlive();
     // A library call does not return after the stop was asked for: save the log and end.
     [[noreturn]] void Rescue(const TLibraryCalls::TInside& Hung);
     // A library call has not returned for a second, with no stop asked for: said at once, on the
@@ -254,7 +257,9 @@ bool TRecording::StartPublishing() {
     TPublishSettings Settings;
     Settings.Url = *FOptions.Publish;
     Settings.CaFile = FOptions.CaFile;
-    Settings.AuthFile = FOptions.MqttAuth;
+    // Under systemd the password file is root's, out of the service user's reach: it comes as a
+    // credential (LoadCredential=mqtt-auth:PATH) unless --mqtt-auth names a file.
+    Settings.AuthFile = FOptions.MqttAuth ? FOptions.MqttAuth : FService.Credential("mqtt-auth");
     Settings.Buffer = FOptions.PublishBuffer;
     Settings.Interval = FOptions.PublishInterval;
     try {
@@ -357,11 +362,7 @@ void TRecording::ReadUntilTheEnd() {
         const TClock::time_point Now = TClock::now();
         if (FDeadline && Now >= *FDeadline)
             return;
-        if (const auto Interval = FService.AliveInterval();
-            Interval && Now - FLastAlive >= *Interval) {
-            FLastAlive = Now;
-            FService.Alive();
-        }
+        KeepAlive();
         if (Now >= Next) {
             if (Tick(Now))
                 return;
@@ -497,7 +498,7 @@ void TRecording::ShowProgress(TClock::time_point Now) {
         State.Part = FAcquisition.PartNumber();
         State.PartName = FAcquisition.LogFileName();
     }
-    FConsole.Progress(ProgressText(State));
+    FConsole.Progress(ProgressText(State, FConsole.ProgressColumns()));
 }
 
 TExitStatus TRecording::StopAndClose() {
@@ -553,6 +554,8 @@ void TRecording::FinishParts() {
 void TRecording::FinishPublishing() {
     if (!FPublisher)
         return;
+    // At most PublishFinishLimit, well within the watchdog's limit.
+    KeepAlive();
     const TPublishOutcome Outcome = FPublisher->Finish(PublishFinishLimit);
     Lines(FPublisher->TakeLines());
     // The log holds the recording's first rows, up to where it stopped taking them (a full
@@ -594,6 +597,7 @@ void TRecording::WaitForCommands() {
         return;
     FConsole.Line("Waiting for --on-close to finish\u2026 (a signal leaves it running)");
     while (FParts->CommandsRunning()) {
+        KeepAlive();
         const TWaitHandle Requests[] = {FRequests.Handle()};
         if (FWaiter.WaitForAny(Requests, TClock::now() + CloseWaitStep) == 0 &&
             !FRequests.Take().empty()) {
@@ -607,6 +611,7 @@ void TRecording::WaitForTheLog() {
     const TClock::time_point Began = TClock::now();
     bool Told = false;
     while (!FAcquisition.WaitLogClosed(CloseWaitStep)) {
+        KeepAlive();
         if (StopRequestArrived()) {
             // Asked again: what is still queued is given up, and the program ends at once.
             FAcquisition.AbandonLog();
@@ -617,6 +622,17 @@ void TRecording::WaitForTheLog() {
             FConsole.Line(BacklogText(FAcquisition.Backlog(), FAcquisition.LogOutcome().FileName));
             FConsole.Line("A signal (Ctrl+C) now drops them and ends at once.");
         }
+    }
+}
+
+void TRecording::KeepAlive() {
+    const auto Interval = FService.AliveInterval();
+    if (!Interval)
+        return;
+    const TClock::time_point Now = TClock::now();
+    if (Now - FLastAlive >= *Interval) {
+        FLastAlive = Now;
+        FService.Alive();
     }
 }
 
@@ -634,6 +650,9 @@ void TRecording::Rescue(const TLibraryCalls::TInside& Hung) {
                     std::chrono::duration_cast<std::chrono::system_clock::duration>(TClock::now() -
                                                                                     Hung.Since));
     const bool Logged = FAcquisition.LogThread != nullptr || FAcquisition.LogClosing();
+    // The reading loop never got to say so when the library held it at the stop request.
+    FService.Stopping(std::string("Stopping: the device library's ") + Hung.Function +
+                      " has not returned; saving the log");
     FAcquisition.CloseLogWithoutDevice(RescueLogLimit);
     FConsole.ClearProgress();
     Error(HungCallLine(Hung.Function, CalledAt, Ago,

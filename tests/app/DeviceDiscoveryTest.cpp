@@ -1,9 +1,12 @@
 #include "DeviceLibrary.h"
 #include "FormFixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -206,6 +209,38 @@ TEST_F(TFormTest, AFoundLibraryThatCannotServeListsTheSimulatedDevice) {
     EXPECT_EQ(Entries(Form->DeviceCombo), QStringList{"[0] Simulated device(8180)"});
     EXPECT_EQ(Form->DeviceIndex, 0);
     Form.reset();
+}
+
+// A long device name shows whole in the opened list, while the closed box keeps its width. The
+// Windows style (as on Windows itself) opens the list as wide as the box, eliding what does not
+// fit; styles that size the list to its entries anyway (Fusion) would not show the fault.
+TEST_F(TFormTest, TheOpenedListIsAsWideAsItsLongestEntry) {
+    Library.Mask = 0b11;
+    Library.Devices = {Device(0, "Simulated device"),
+                       Device(1, "Bench box A with a rather long name, serial 0042")};
+    CreateForm();
+    const std::unique_ptr<QStyle> Windows(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_TRUE(Windows);
+    QComboBox* Combo = Form->DeviceCombo;
+    Combo->setStyle(Windows.get());
+    Combo->view()->setStyle(Windows.get());
+    // Listed again under that style, as the window lists them under its own at the start.
+    QTest::mouseClick(Form->DeviceDetectButton, Qt::LeftButton);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const QRect Closed = Combo->geometry();
+
+    Combo->showPopup();
+    QWidget* List = Combo->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(List));
+    const int Longest = Combo->view()->fontMetrics().horizontalAdvance(Combo->itemText(1));
+    EXPECT_GE(Combo->view()->viewport()->width(), Longest)
+        << "list " << List->width() << " wide for an entry of " << Longest;
+    EXPECT_GE(List->width(), Closed.width());
+    Combo->hidePopup();
+    EXPECT_EQ(Combo->geometry(), Closed);
+    Combo->setStyle(nullptr);
+    Combo->view()->setStyle(nullptr);
 }
 
 } // namespace

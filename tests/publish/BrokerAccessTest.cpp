@@ -32,6 +32,9 @@ struct TAuthCase {
     const char* Name;
     std::string AuthFile;
     bool Accepted;
+    // Handed over by the service manager (systemd's LoadCredential=mqtt-auth:PATH) rather than
+    // named by --mqtt-auth.
+    bool Credential = false;
 };
 
 class Password : public BrokerAccess, public ::testing::WithParamInterface<TAuthCase> {};
@@ -45,12 +48,22 @@ TEST_P(Password, ComesFromTheAuthFileAndIsNeverShown) {
     ASSERT_TRUE(Broker.Start());
     TSubscriber Subscriber(Broker.Port(), "lab/rig1/rows", nullptr, {"rig1", "open-sesame", ""});
     ASSERT_TRUE(Subscriber.WaitSubscribed());
-    std::ofstream(FDir / "rig1.auth") << GetParam().AuthFile;
+    std::vector<std::string> Args = {
+        "-n", "500", "-o", "run.csv", "--publish", Broker.Url("lab/rig1"), "--publish-interval",
+        "0.1"};
+    if (GetParam().Credential) {
+        fs::create_directory(FDir / "credentials");
+        std::ofstream(FDir / "credentials" / "mqtt-auth") << GetParam().AuthFile;
+        setenv("CREDENTIALS_DIRECTORY", (FDir / "credentials").c_str(), 1);
+    } else {
+        std::ofstream(FDir / "rig1.auth") << GetParam().AuthFile;
+        Args.insert(Args.end(), {"--mqtt-auth", (FDir / "rig1.auth").string()});
+    }
     Record500();
 
-    EXPECT_EQ(Run({"-n", "500", "-o", "run.csv", "--publish", Broker.Url("lab/rig1"), "--mqtt-auth",
-                   (FDir / "rig1.auth").string(), "--publish-interval", "0.1"}),
-              0);
+    const int Status = Run(Args);
+    unsetenv("CREDENTIALS_DIRECTORY");
+    EXPECT_EQ(Status, 0);
     const std::string Text = Messages();
     EXPECT_EQ(Text.find("sesame"), std::string::npos) << Text;
     EXPECT_EQ(Text.find("guess"), std::string::npos) << Text;
@@ -73,7 +86,9 @@ TEST_P(Password, ComesFromTheAuthFileAndIsNeverShown) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Password,
                          ::testing::Values(TAuthCase{"Right", "rig1\nopen-sesame\n", true},
-                                           TAuthCase{"Wrong", "rig1\nguess\n", false}),
+                                           TAuthCase{"Wrong", "rig1\nguess\n", false},
+                                           TAuthCase{"FromTheServiceManager", "rig1\nopen-sesame\n",
+                                                     true, true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TDenialCase {

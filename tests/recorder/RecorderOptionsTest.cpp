@@ -4,9 +4,13 @@
 #include "RecorderOptions.h"
 
 #include "DynamicLibrary.h"
+#include "ProgramName.h"
+#include "Publisher.h"
 #include "RecorderFixture.h"
+#include "StopRequests.h"
 #include "Version.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -216,6 +220,28 @@ TEST(ParseDuration, ReadsSecondsMinutesAndHours) {
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(ParseDuration(Case.Text), Case.Expected) << Case.Text;
+}
+
+// The help offers what this build has: the broker's options only where it can publish, and the
+// system's own ways to stop a program and to read its manual.
+TEST(RecorderHelp, DescribesTheBuildItIsIn) {
+    const std::string Help = RecorderHelp("questrovia-record");
+    for (const char* Option : {"--publish URL", "--ca FILE", "--mqtt-auth FILE", "--publish-buffer",
+                               "--publish-interval"})
+        EXPECT_EQ(Help.find(Option) != std::string::npos, PublishingAvailable()) << Option;
+    EXPECT_NE(Help.find(std::string("until stopped.\n") + StopRequestsHelp()), std::string::npos)
+        << Help;
+    EXPECT_TRUE(Help.ends_with("More in " + ManualReference("questrovia-record") + ".\n")) << Help;
+    size_t Start = 0;
+    for (size_t End; (End = Help.find('\n', Start)) != std::string::npos; Start = End + 1) {
+        const std::string Line = Help.substr(Start, End - Start);
+        // Columns, not bytes: "±" is two bytes and one column.
+        EXPECT_LE(
+            std::count_if(Line.begin(), Line.end(),
+                          [](char C) { return (static_cast<unsigned char>(C) & 0xC0) != 0x80; }),
+            80)
+            << Line;
+    }
 }
 
 } // namespace

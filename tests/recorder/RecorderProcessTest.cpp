@@ -3,6 +3,8 @@
 // its limits, by signals and by a reader of its standard output that leaves.
 
 #include "CsvFormat.h"
+#include "NotifySocket.h"
+#include "ServiceManager.h"
 #include "SimulatedDevice.h"
 #include "SimulatedLog.h"
 
@@ -292,9 +294,11 @@ class RecorderHang : public RecorderProcess, public ::testing::WithParamInterfac
 // A device library call that never returns once the recorder is to stop (a signal, the end of
 // -t or -n): five seconds after that call began, the recorder hands every row it read to the
 // writer, closes the file, says which call hung and exits with status 6, never killed by a signal
-// and never losing a delivered scan.
+// and never losing a delivered scan; a service manager hears that it is stopping.
 TEST_P(RecorderHang, EndsWithTheLogSavedAndStatusSix) {
     const fs::path Calls = FDir / "calls.log";
+    const TNotifySocket Manager((FDir / "notify").string());
+    ASSERT_TRUE(Manager.Ready());
     std::vector<std::string> Args = {"--library", LOGGING_LIBRARY_PATH, "-o", "run.csv", "-q"};
     Args.insert(Args.end(), GetParam().Args.begin(), GetParam().Args.end());
     TRecorder Recorder(FDir, Args, -1,
@@ -329,6 +333,11 @@ TEST_P(RecorderHang, EndsWithTheLogSavedAndStatusSix) {
     EXPECT_TRUE(Recorder.Messages().ends_with(", its log closed with " + std::to_string(Rows) +
                                               " rows in run.csv.\n"))
         << Recorder.Messages();
+    if (TServiceManager().Supervised()) {
+        const std::vector<std::string> Heard = Manager.Messages();
+        ASSERT_FALSE(Heard.empty());
+        EXPECT_TRUE(Heard.back().starts_with("STOPPING=1\nSTATUS=Stopping: ")) << Heard.back();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 #include "SimulatedDevice.h"
 #include "SimulatedLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -108,12 +109,38 @@ class RecorderWindowsProcess : public ::testing::Test {
     const fs::path FDir = FScratch.Path();
 };
 
-// Messages name the program as users type it: no folder, no ".exe".
+// Messages name the program as users type it: no folder, no ".exe"; redirected to a file, their
+// lines end as Windows text's do.
 TEST_F(RecorderWindowsProcess, MessagesNameTheProgramWithoutFolderOrExtension) {
     TRecorder Recorder(FDir, {"--bogus"});
     ASSERT_EQ(Recorder.Wait(20s), 2u) << Recorder.Messages();
-    EXPECT_TRUE(Recorder.Messages().starts_with("questrovia-record: unknown option '--bogus'\n"))
-        << Recorder.Messages();
+    EXPECT_EQ(Recorder.Messages(), "questrovia-record: unknown option '--bogus'\r\n"
+                                   "Try 'questrovia-record --help' for more information.\r\n");
+}
+
+// The help is that of this build: none of the options it refuses (it publishes nothing), nothing
+// of POSIX signals or man pages; every line ends in \r\n and fits an 80-column console.
+TEST_F(RecorderWindowsProcess, HelpDescribesTheWindowsBuild) {
+    TRecorder Recorder(FDir, {"--help"});
+    ASSERT_EQ(Recorder.Wait(20s), 0u) << Recorder.Messages();
+    const std::string Help = Recorder.Messages();
+    for (const char* Foreign :
+         {"--publish", "--ca ", "--mqtt-auth", "SIGTERM", "SIGHUP", "nohup", "man questrovia"})
+        EXPECT_EQ(Help.find(Foreign), std::string::npos) << Foreign << " in:\n" << Help;
+    EXPECT_NE(Help.find("Ctrl+Break"), std::string::npos) << Help;
+    EXPECT_TRUE(Help.ends_with("More in README.txt beside the program.\r\n")) << Help;
+    size_t Start = 0;
+    for (size_t End; (End = Help.find('\n', Start)) != std::string::npos; Start = End + 1) {
+        EXPECT_TRUE(End > Start && Help[End - 1] == '\r')
+            << "a line ends in a bare \\n: " << Help.substr(Start, End - Start);
+        // Columns, not bytes ("±" is two), the \r left out.
+        const std::string Line = Help.substr(Start, End - Start - 1);
+        EXPECT_LE(
+            std::count_if(Line.begin(), Line.end(),
+                          [](char C) { return (static_cast<unsigned char>(C) & 0xC0) != 0x80; }),
+            80)
+            << Line;
+    }
 }
 
 TEST_F(RecorderWindowsProcess, ScansLimitGivesExactlyThatManyConsecutiveRows) {

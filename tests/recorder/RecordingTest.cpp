@@ -207,4 +207,39 @@ TEST(ProgressText, ShowsTheNearerLimitAndTheLatestReading) {
     EXPECT_TRUE(ProgressText(State).starts_with("3:00:00 [##########] 100%  "));
 }
 
+// On a terminal the line fits its width whole, leaving out what matters least first; the latest
+// reading and a count of failed reads stay to the last.
+TEST(ProgressText, FitsTheTerminalByLeavingOutWhatMattersLeast) {
+    TProgressState State;
+    State.Elapsed = 65s;
+    State.Duration = 200s;
+    State.Scans = 65000;
+    State.ScansPerSecond = 1000;
+    State.BytesWritten = 2300000;
+    State.Part = 3;
+    State.PartName = "Log 20261215_110000.csv";
+    State.Latest = TReading{64999000u, 0.4971, 4.916};
+    struct TCase {
+        size_t Columns;
+        uint64_t FailedReads;
+        std::string Text;
+    };
+    for (const TCase& Case : std::vector<TCase>{
+             {0, 0,
+              "0:01:05 [###.......]  32%  65000 scans  1000/s  2.2 MiB  part 3: Log "
+              "20261215_110000.csv  0 failed reads  Timestamp: 64999000\u00B5s  ADC 0: 0.497V  "
+              "ADC 1: 4.916V"},
+             {134, 0,
+              "0:01:05 [###.......]  32%  65000 scans  1000/s  2.2 MiB  part 3: Log "
+              "20261215_110000.csv  0 failed reads  ADC 0: 0.497V  ADC 1: 4.916V"},
+             {79, 0,
+              "0:01:05 [###.......]  32%  65000 scans  part 3  ADC 0: 0.497V  ADC 1: 4.916V"},
+             {79, 7, "0:01:05  65000 scans  7 failed reads  ADC 0: 0.497V  ADC 1: 4.916V"},
+         }) {
+        State.FailedReads = Case.FailedReads;
+        const std::string Text = ProgressText(State, Case.Columns);
+        EXPECT_EQ(Text, Case.Text) << Case.Columns;
+    }
+}
+
 } // namespace

@@ -1,60 +1,17 @@
 // The recorder under a service manager: what systemd's notification socket hears (READY, the
-// watchdog's keep-alives from the reading loop, STOPPING), on a socket of the test's own, and no
-// progress line in the journal.
+// watchdog's keep-alives from the reading loop and from the waits of the stop, STOPPING), on a
+// socket of the test's own; no progress line in the journal; and the secrets it hands over.
 
+#include "NotifySocket.h"
 #include "RecorderFixture.h"
 #include "ServiceManager.h"
 
-#include <cstdlib>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <algorithm>
 
 namespace {
 
-// A notification socket as systemd offers one, and the environment that names it, for the time
-// of a test.
-class TNotifySocket {
-  public:
-    explicit TNotifySocket(const fs::path& Path) {
-        FFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un Address{};
-        Address.sun_family = AF_UNIX;
-        const std::string Name = Path.string();
-        if (FFd < 0 || Name.size() >= sizeof Address.sun_path)
-            return;
-        Name.copy(Address.sun_path, Name.size());
-        if (bind(FFd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0)
-            return;
-        setenv("NOTIFY_SOCKET", Name.c_str(), 1);
-        // Kept alive four times in this, from the reading loop.
-        setenv("WATCHDOG_USEC", "200000", 1);
-        setenv("WATCHDOG_PID", std::to_string(getpid()).c_str(), 1);
-        FReady = true;
-    }
-    ~TNotifySocket() {
-        unsetenv("NOTIFY_SOCKET");
-        unsetenv("WATCHDOG_USEC");
-        unsetenv("WATCHDOG_PID");
-        if (FFd >= 0)
-            close(FFd);
-    }
-    bool Ready() const { return FReady; }
-    // Every notification so far, in order.
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> Messages;
-        char Buffer[4096];
-        for (ssize_t Count; (Count = recv(FFd, Buffer, sizeof Buffer, 0)) > 0;)
-            Messages.emplace_back(Buffer, size_t(Count));
-        return Messages;
-    }
-
-  private:
-    int FFd = -1;
-    bool FReady = false;
-};
-
 TEST_F(RecorderTest, TellsTheServiceManagerItIsReadyAliveAndStopping) {
-    TNotifySocket Socket(FDir / "notify");
+    TNotifySocket Socket((FDir / "notify").string());
     ASSERT_TRUE(Socket.Ready());
     if (!TServiceManager().Supervised())
         GTEST_SKIP() << "built without libsystemd: never supervised";
@@ -72,6 +29,43 @@ TEST_F(RecorderTest, TellsTheServiceManagerItIsReadyAliveAndStopping) {
     EXPECT_LE(Alive, 11);
     // The journal keeps every line: no progress line drawn over and over.
     EXPECT_EQ(Messages().find('\r'), std::string::npos) << Messages();
+}
+
+// Once the recording has ended by itself, the stop waits for an upload that takes a while: the
+// watchdog still hears from the program all along, after STOPPING as before it.
+TEST_F(RecorderTest, KeepsTheWatchdogFedWhileTheStopWaitsForAnUpload) {
+    TNotifySocket Socket((FDir / "notify").string());
+    ASSERT_TRUE(Socket.Ready());
+    if (!TServiceManager().Supervised())
+        GTEST_SKIP() << "built without libsystemd: never supervised";
+    const fs::path Upload = FDir / "upload";
+    std::ofstream(Upload) << "#!/bin/sh\nsleep 1.5\n";
+    fs::permissions(Upload, fs::perms::owner_all);
+    Library.Reads.push_back(Scans(1, 3));
+    EXPECT_EQ(Run({"-n", "3", "-o", "run.csv", "--on-close", Upload.string()}), 0) << Messages();
+
+    const std::vector<std::string> Heard = Socket.Messages();
+    const auto Stopping = std::find_if(Heard.begin(), Heard.end(), [](const std::string& Text) {
+        return Text.starts_with("STOPPING=1\n");
+    });
+    ASSERT_NE(Stopping, Heard.end());
+    // Every 100 ms of the 1.5 s the upload takes.
+    EXPECT_GE(std::count(Stopping, Heard.end(), "WATCHDOG=1"), 8);
+}
+
+// A secret handed over by the service manager (systemd's LoadCredential=) is found by its name in
+// the folder it names, and only there.
+TEST(ServiceCredential, IsTheFileOfThatNameInTheManagersFolder) {
+    TScratchDir Scratch;
+    const fs::path Folder = Scratch.Path();
+    std::ofstream(Folder / "mqtt-auth") << "rig1\nsecret\n";
+    setenv("CREDENTIALS_DIRECTORY", Folder.c_str(), 1);
+    const TServiceManager Service;
+    EXPECT_EQ(Service.Credential("mqtt-auth"), (Folder / "mqtt-auth").string());
+    EXPECT_EQ(Service.Credential("other"), std::nullopt);
+    EXPECT_EQ(Service.Credential("../" + Folder.filename().string() + "/mqtt-auth"), std::nullopt);
+    unsetenv("CREDENTIALS_DIRECTORY");
+    EXPECT_EQ(TServiceManager().Credential("mqtt-auth"), std::nullopt);
 }
 
 } // namespace

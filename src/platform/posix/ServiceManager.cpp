@@ -1,6 +1,7 @@
 #include "ServiceManager.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #if QUESTROVIA_WITH_SYSTEMD
 #include <systemd/sd-daemon.h>
 #endif
@@ -62,4 +63,14 @@ void TServiceManager::Stopping(const std::string& Status) noexcept {
             Notify("STOPPING=1\nSTATUS=" + OneLine(Status));
         } catch (...) {
         }
+}
+
+std::optional<std::string> TServiceManager::Credential(const std::string& Name) const {
+    const char* Folder = std::getenv("CREDENTIALS_DIRECTORY");
+    if (!Folder || *Folder == '\0' || Name.empty() || Name.find('/') != std::string::npos)
+        return std::nullopt;
+    std::string Path = std::string(Folder) + "/" + Name;
+    if (access(Path.c_str(), F_OK) != 0)
+        return std::nullopt;
+    return Path;
 }

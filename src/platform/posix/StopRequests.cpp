@@ -89,3 +89,8 @@ std::vector<int> TStopRequests::Take() {
         return Taken;
     }
 }
+
+const char* StopRequestsHelp() noexcept {
+    return "SIGINT (Ctrl+C), SIGTERM and SIGHUP stop it. A signal the program was started\n"
+           "with ignored (nohup) stays ignored.\n";
+}

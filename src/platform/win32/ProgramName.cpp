@@ -13,3 +13,7 @@ std::string ProgramNameFrom(const std::string& StartedAs) {
         Name.resize(Name.size() - Extension.size());
     return Name;
 }
+
+std::string ManualReference(const std::string&) {
+    return "README.txt beside the program";
+}

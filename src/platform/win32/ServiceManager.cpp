@@ -12,3 +12,7 @@ void TServiceManager::Status(const std::string&) noexcept {}
 void TServiceManager::Alive() noexcept {}
 
 void TServiceManager::Stopping(const std::string&) noexcept {}
+
+std::optional<std::string> TServiceManager::Credential(const std::string&) const {
+    return std::nullopt;
+}

@@ -43,7 +43,8 @@ TStopRequests::TStopRequests() : FState(new TState) {
     FState->Ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     FState->Finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     TState* Expected = nullptr;
-    const bool Own = FState->Ready && FState->Finished && GState.compare_exchange_strong(Expected, FState);
+    const bool Own =
+        FState->Ready && FState->Finished && GState.compare_exchange_strong(Expected, FState);
     if (!Own || !SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) {
         const DWORD Code = Own ? GetLastError() : ERROR_BUSY;
         if (Own)
@@ -77,4 +78,9 @@ std::vector<int> TStopRequests::Take() {
     Taken.swap(FState->Pending);
     ResetEvent(FState->Ready);
     return Taken;
+}
+
+const char* StopRequestsHelp() noexcept {
+    return "Ctrl+C, Ctrl+Break, closing its console window, logging off and shutting down\n"
+           "stop it.\n";
 }

@@ -1,5 +1,6 @@
 #include "Terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -55,13 +56,17 @@ void WriteAll(int Descriptor, std::string_view Bytes) noexcept {
     } catch (...) {
         return; // no memory for the wide text: nothing sensible to print it with either
     }
-    // Straight to the handle: the C runtime's text mode would turn every \n into \r\n.
-    DWORD Written = 0;
-    for (size_t Done = 0; Done < Bytes.size(); Done += Written)
-        if (!WriteFile(Handle, Bytes.data() + Done, DWORD(Bytes.size() - Done), &Written,
-                       nullptr) ||
-            Written == 0)
+    // Through the C runtime, whose descriptor knows how its text is to end its lines: one in text
+    // mode (the standard ones, redirected to a file or a pipe) turns each \n into \r\n, as
+    // Windows' text files have it; one in binary mode (SetBinaryMode) takes the bytes as they are.
+    constexpr size_t Step = 1 << 20;
+    for (size_t Done = 0; Done < Bytes.size();) {
+        const int Written =
+            _write(Descriptor, Bytes.data() + Done, unsigned(std::min(Step, Bytes.size() - Done)));
+        if (Written <= 0)
             return;
+        Done += size_t(Written);
+    }
 }
 
 namespace {
