@@ -1,5 +1,7 @@
 #include "PublishAddress.h"
 
+#include "Utf8.h"
+
 #include <cstdio>
 
 namespace {
@@ -8,37 +10,9 @@ namespace {
 // beyond U+10FFFF, no NUL), or npos when it is all UTF-8.
 size_t FirstNonUtf8(const std::string& Text) {
     for (size_t I = 0; I < Text.size();) {
-        const auto Byte = static_cast<unsigned char>(Text[I]);
-        size_t Length;
-        uint32_t Code;
-        if (Byte == 0)
-            return I;
-        if (Byte < 0x80) {
-            ++I;
-            continue;
-        }
-        if (Byte >= 0xC2 && Byte <= 0xDF) {
-            Length = 2;
-            Code = Byte & 0x1F;
-        } else if (Byte >= 0xE0 && Byte <= 0xEF) {
-            Length = 3;
-            Code = Byte & 0x0F;
-        } else if (Byte >= 0xF0 && Byte <= 0xF4) {
-            Length = 4;
-            Code = Byte & 0x07;
-        } else {
-            return I;
-        }
-        if (I + Length > Text.size())
-            return I;
-        for (size_t K = 1; K < Length; ++K) {
-            const auto Next = static_cast<unsigned char>(Text[I + K]);
-            if ((Next & 0xC0) != 0x80)
-                return I;
-            Code = Code << 6 | (Next & 0x3F);
-        }
-        const uint32_t Least = Length == 2 ? 0x80 : Length == 3 ? 0x800 : 0x10000;
-        if (Code < Least || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
+        uint32_t Code = 0;
+        const size_t Length = Utf8SequenceAt(Text, I, Code);
+        if (Length == 0 || Code == 0)
             return I;
         I += Length;
     }

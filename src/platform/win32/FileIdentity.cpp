@@ -1,30 +1,14 @@
 #include "FileIdentity.h"
 
 #include "Win32Error.h"
+#include "Win32Text.h"
 
 #include <cerrno>
 #include <windows.h>
 
-namespace {
-
-// UTF-8 to UTF-16; false for bytes that are not UTF-8.
-bool Widen(const std::string& Text, std::wstring& Wide) {
-    if (Text.empty())
-        return false;
-    const int Length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(),
-                                           static_cast<int>(Text.size()), nullptr, 0);
-    if (Length <= 0)
-        return false;
-    Wide.assign(static_cast<size_t>(Length), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(),
-                               static_cast<int>(Text.size()), Wide.data(), Length) == Length;
-}
-
-} // namespace
-
 int FileIdentityOf(const std::string& Name, TFileIdentity& Identity) noexcept {
     std::wstring Wide;
-    if (Name.find('\0') != std::string::npos || !Widen(Name, Wide))
+    if (Name.empty() || Name.find('\0') != std::string::npos || !WideFromUtf8(Name, Wide))
         return EINVAL;
     // A pipe's name would be opened as a client of the pipe: told apart by its name's prefix
     // before anything is opened.

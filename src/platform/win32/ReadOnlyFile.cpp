@@ -1,6 +1,7 @@
 #include "ReadOnlyFile.h"
 
 #include "Win32Error.h"
+#include "Win32Text.h"
 
 #include <cerrno>
 #include <windows.h>
@@ -9,21 +10,6 @@ namespace {
 
 HANDLE Handle(intptr_t Value) {
     return reinterpret_cast<HANDLE>(Value);
-}
-
-// UTF-8 to UTF-16; false for bytes that are not UTF-8.
-bool Widen(const std::string& Text, std::wstring& Wide) {
-    if (Text.empty()) {
-        Wide.clear();
-        return true;
-    }
-    const int Length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(),
-                                           static_cast<int>(Text.size()), nullptr, 0);
-    if (Length <= 0)
-        return false;
-    Wide.assign(static_cast<size_t>(Length), L'\0');
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(),
-                               static_cast<int>(Text.size()), Wide.data(), Length) == Length;
 }
 
 // The most one ReadFile is asked for: its count is a DWORD.
@@ -46,7 +32,7 @@ void TReadOnlyFile::Close() noexcept {
 int TReadOnlyFile::Open(const std::string& Name) noexcept {
     Close();
     std::wstring Wide;
-    if (Name.find('\0') != std::string::npos || !Widen(Name, Wide))
+    if (Name.find('\0') != std::string::npos || !WideFromUtf8(Name, Wide))
         return EINVAL;
     // Every share mode granted: the log's writer holds the file open for writing, may cut it
     // back, and may be renamed or deleted by the user while it is read here; none of that may

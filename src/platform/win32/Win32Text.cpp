@@ -39,3 +39,16 @@ std::string Windows1252FromWide(const std::wstring& Text) {
 std::string Utf8FromWide(const std::wstring& Text) {
     return Narrow(CP_UTF8, Text);
 }
+
+bool WideFromUtf8(const std::string& Text, std::wstring& Wide) {
+    Wide.clear();
+    if (Text.empty())
+        return true;
+    const int Length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(),
+                                           static_cast<int>(Text.size()), nullptr, 0);
+    if (Length <= 0)
+        return false;
+    Wide.assign(static_cast<size_t>(Length), L'\0');
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(),
+                               static_cast<int>(Text.size()), Wide.data(), Length) == Length;
+}

@@ -9,3 +9,6 @@
 std::wstring WideFrom1252(const std::string& Text);
 std::string Windows1252FromWide(const std::wstring& Text);
 std::string Utf8FromWide(const std::wstring& Text);
+// UTF-8 to UTF-16, for the names the log reader is given as typed; false for bytes that are not
+// UTF-8 (an empty text is true, and empty).
+bool WideFromUtf8(const std::string& Text, std::wstring& Wide);
