@@ -522,6 +522,9 @@ TEST_F(LogViewer, AHeaderOnlyLogShowsAxesAndSaysWhyThereIsNothingOnThem) {
         Open(WriteBytes(QStringLiteral("header.csv"), QByteArray::fromStdString(CsvHeader('.'))));
     ASSERT_FALSE(Shown.Failed());
     ASSERT_EQ(Shown.Log()->Rows(), 0u);
+    // An empty log is read before the window's first paint, which lays the plot out.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Shown));
+    Shown.Plot->repaint();
     const QImage Picture = Shown.Plot->Picture(1);
     const QRect Inside = Shown.Plot->Renderer().PlotRect();
     ASSERT_GT(Inside.width(), 100);
