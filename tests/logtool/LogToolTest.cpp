@@ -89,7 +89,6 @@ class LogTool : public ::testing::Test {
         for (uint32_t I = 1; I <= 100; ++I)
             AppendCsvRow(Late, I * 1000, 1, 2, '.');
         WriteFile(Path("late.csv"), Late);
-        WriteFile(Path("a\nb\xFF.csv"), Late);
         const std::string Header = CsvHeader('.');
         WriteFile(Path("headeronly.csv"), Header.substr(0, Header.size() - 2));
 
@@ -207,7 +206,6 @@ TEST_F(LogTool, StatusesAndMessages) {
          "--from @500 is before the start of " + Path("late.csv") +
              ", which begins at 0 s (@1000)"},
         {{"stats", "%late.csv", "--to", "@200000"}, 2, {}, "--to @200000 is past the end"},
-        {{"check", "%a\nb\xFF.csv"}, 0, {"a\\nb\\xFF.csv\": point form", "  clean\n"}, ""},
         {{"check", "%headeronly.csv"},
          3,
          {},

@@ -403,8 +403,8 @@ TEST_F(PartsTest, AFileAtAPartsNameIsPassedOver) {
     bool Placed = false;
     Context.IO.DiskSpace = [&](const std::string&, TDiskSpace& Space) {
         if (!Placed && fs::exists("run_0001.csv")) {
-            std::ofstream("run_0003.csv") << "x\n";
-            std::ofstream("run_0004.csv") << "y\n";
+            WriteFile("run_0003.csv", "x\n");
+            WriteFile("run_0004.csv", "y\n");
             Placed = true;
         }
         Space.Total = Space.Available = uint64_t(1) << 40;
