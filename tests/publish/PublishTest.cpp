@@ -97,6 +97,11 @@ TEST_F(PublishTest, RowsTheFullDiskCannotTakeStillGoToTheBroker) {
     for (uint32_t K = 0; K < 100; ++K)
         Library.Reads.push_back(Scans(1 + 20 * K, 20));
     const std::string Url = Broker.Url("lab/full");
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer cannot follow a process with threads (the subscriber's) into "
+                    "a forked child that starts threads of its own; the plain and the "
+                    "AddressSanitizer runs have this test";
+#endif
     const pid_t Child = fork();
     ASSERT_GE(Child, 0);
     if (Child == 0) {
