@@ -10,8 +10,8 @@
 // Besides the mean, each reports the median and the 99th percentile of single frames. Runs on
 // Qt's offscreen platform.
 
-#include "ChartRenderer.h"
-#include "SimulatedDevice.h"
+#include "app/chart/ChartRenderer.h"
+#include "device/SimulatedDevice.h"
 
 #include <QFont>
 #include <QFontDatabase>

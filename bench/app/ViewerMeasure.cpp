@@ -15,10 +15,10 @@
 //
 // Make a log with log_measure make FILE ROWS.
 
-#include "LogFile.h"
-#include "LogPlot.h"
-#include "LogPlotRenderer.h"
-#include "LogViewer.h"
+#include "app/viewer/LogPlot.h"
+#include "app/viewer/LogPlotRenderer.h"
+#include "app/viewer/LogViewer.h"
+#include "logfile/LogFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 //
 //   build/bench/core/csv_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "CsvFormat.h"
+#include "core/CsvFormat.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

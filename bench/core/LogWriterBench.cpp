@@ -2,7 +2,7 @@
 // stuck on a destination that does not drain, how fast texts reach a file compared with plain
 // write() calls, and how much memory a backlog of queued texts takes and gives back.
 
-#include "LogThread.h"
+#include "core/LogThread.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -12,9 +12,9 @@
 //                                     Refresh after appending 1,000 rows (the file is cut back
 //                                     to its size at the end)
 
-#include "CsvFormat.h"
-#include "LogFile.h"
-#include "SimulatedDevice.h"
+#include "core/CsvFormat.h"
+#include "device/SimulatedDevice.h"
+#include "logfile/LogFile.h"
 
 #include <algorithm>
 #include <chrono>

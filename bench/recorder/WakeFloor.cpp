@@ -6,7 +6,7 @@
 //
 //   wake_floor SECONDS DIR     prints both figures as a share of one core (user + system)
 
-#include "LogThread.h"
+#include "core/LogThread.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,8 +6,8 @@
 // Besides the mean, each benchmark reports the median and the 99th percentile of single ticks
 // and the 99th percentile as a share of the 15 ms period.
 
-#include "Acquisition.h"
-#include "SimulatedDevice.h"
+#include "device/SimulatedDevice.h"
+#include "run/Acquisition.h"
 
 #include <algorithm>
 #include <array>

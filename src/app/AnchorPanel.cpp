@@ -1,4 +1,4 @@
-#include "AnchorPanel.h"
+#include "app/AnchorPanel.h"
 
 TAnchorPanel::TAnchorPanel(QSize DesignSize, QWidget* Parent)
     : QWidget(Parent), FDesignSize(DesignSize) {}

@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "ProgramName.h"
-#include "Version.h"
+#include "core/Version.h"
+#include "platform/ProgramName.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

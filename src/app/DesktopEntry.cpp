@@ -1,4 +1,4 @@
-#include "DesktopEntry.h"
+#include "app/DesktopEntry.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "DropDownWidth.h"
+#include "app/DropDownWidth.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 // reports are counted instead, and when the box closes one more box says how many errors came in
 // the meantime and shows the last of them. Used on the window's thread only.
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ExitGuard.h"
+#include "app/ExitGuard.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // Its one piece of global state is the acquisition to look after, which an exit hook can reach in
 // no other way.
 
-#include "Acquisition.h"
+#include "run/Acquisition.h"
 
 #include <chrono>
 

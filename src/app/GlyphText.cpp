@@ -1,4 +1,4 @@
-#include "GlyphText.h"
+#include "app/GlyphText.h"
 
 #include <QTextLayout>
 #include <cmath>

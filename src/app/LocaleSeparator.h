@@ -3,7 +3,7 @@
 // The decimal separator a given Qt locale stands for, by the program's one rule: for tests and
 // tools that pick a locale rather than take the user's.
 
-#include "DecimalSymbol.h"
+#include "core/DecimalSymbol.h"
 
 #include <QLocale>
 

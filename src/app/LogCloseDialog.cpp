@@ -1,4 +1,4 @@
-#include "LogCloseDialog.h"
+#include "app/LogCloseDialog.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 // stalled disk, a hung network share, a FIFO nobody reads): how much is left and for which file,
 // and a way to give up on it. The window's event loop keeps running all the while.
 
-#include "WrapLabel.h"
+#include "app/WrapLabel.h"
 
 #include <QDialog>
 #include <functional>

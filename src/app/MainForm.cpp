@@ -1,10 +1,10 @@
-#include "MainForm.h"
+#include "app/MainForm.h"
 
-#include "AnchorPanel.h"
-#include "DropDownWidth.h"
-#include "RadioGroup.h"
-#include "RangeSettings.h"
-#include "Ranges.h"
+#include "app/AnchorPanel.h"
+#include "app/DropDownWidth.h"
+#include "app/RadioGroup.h"
+#include "app/RangeSettings.h"
+#include "run/Ranges.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

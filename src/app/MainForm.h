@@ -5,14 +5,14 @@
 // MainFormDevices.cpp (discovery and selection), MainFormRun.cpp (starting, stopping, the periodic
 // read and the display of the latest reading).
 
-#include "Acquisition.h"
-#include "ErrorReport.h"
-#include "ExitGuard.h"
-#include "ExitStatus.h"
-#include "HangWatch.h"
-#include "LibraryCalls.h"
-#include "ReadoutLabel.h"
-#include "VordaxApi.h"
+#include "app/ErrorReport.h"
+#include "app/ExitGuard.h"
+#include "app/ReadoutLabel.h"
+#include "device/VordaxApi.h"
+#include "run/Acquisition.h"
+#include "run/ExitStatus.h"
+#include "run/HangWatch.h"
+#include "run/LibraryCalls.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

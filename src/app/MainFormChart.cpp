@@ -3,12 +3,12 @@
 // the timer's tick, its legend set with the readout's labels, restarted by each Start, and
 // remembered in its own settings file.
 
-#include "ChartPane.h"
-#include "ChartSettings.h"
-#include "ChartView.h"
-#include "MainForm.h"
-#include "PaneLayout.h"
-#include "RadioGroup.h"
+#include "app/MainForm.h"
+#include "app/PaneLayout.h"
+#include "app/RadioGroup.h"
+#include "app/chart/ChartPane.h"
+#include "app/chart/ChartSettings.h"
+#include "app/chart/ChartView.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "DeviceDiscovery.h"
-#include "MainForm.h"
+#include "app/MainForm.h"
+#include "run/DeviceDiscovery.h"
 
 #include <QComboBox>
 

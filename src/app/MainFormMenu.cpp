@@ -3,8 +3,8 @@
 // clear of the window's own: Alt+A, Alt+O, Alt+F and Alt+R belong to Start, Stop, the log group and
 // the range groups.
 
-#include "MainForm.h"
-#include "Version.h"
+#include "app/MainForm.h"
+#include "core/Version.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -3,15 +3,15 @@
 // of every line come from the run layer; here are the control states, the timer, the labels and
 // the wait for a log file that is slow to close.
 
-#include "DecimalSeparator.h"
-#include "LocaleSeparator.h"
-#include "ExitGuard.h"
-#include "ExitStatus.h"
-#include "LogCloseDialog.h"
-#include "MainForm.h"
-#include "RadioGroup.h"
-#include "RunMessages.h"
-#include "RunStatus.h"
+#include "app/ExitGuard.h"
+#include "app/LocaleSeparator.h"
+#include "app/LogCloseDialog.h"
+#include "app/MainForm.h"
+#include "app/RadioGroup.h"
+#include "locale/DecimalSeparator.h"
+#include "run/ExitStatus.h"
+#include "run/RunMessages.h"
+#include "run/RunStatus.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

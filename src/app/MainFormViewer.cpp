@@ -3,9 +3,9 @@
 // logs named on the command line (main.cpp). Each viewer is a window of its own that reads its
 // log on its own thread: the window's timer and a run never wait for it.
 
-#include "ChartSettings.h"
-#include "LogViewer.h"
-#include "MainForm.h"
+#include "app/MainForm.h"
+#include "app/chart/ChartSettings.h"
+#include "app/viewer/LogViewer.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "PaneLayout.h"
+#include "app/PaneLayout.h"
 
 #include <QWidget>
 #include <algorithm>

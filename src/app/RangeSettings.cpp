@@ -1,4 +1,4 @@
-#include "RangeSettings.h"
+#include "app/RangeSettings.h"
 
 #include <QSettings>
 #include <charconv>

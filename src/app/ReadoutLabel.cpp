@@ -1,4 +1,4 @@
-#include "ReadoutLabel.h"
+#include "app/ReadoutLabel.h"
 
 #include <QAccessible>
 #include <QEvent>

@@ -11,7 +11,7 @@
 // from glyphs looked up once (kerning included, so the pixels are those a label would draw), and
 // repaints only the characters that changed.
 
-#include "GlyphText.h"
+#include "app/GlyphText.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "SignalWatch.h"
+#include "app/SignalWatch.h"
 
-#include "HandleNotifier.h"
+#include "platform/HandleNotifier.h"
 
 TSignalWatch::TSignalWatch(std::function<void(int Signal)> OnSignal, QObject* Parent)
     : QObject(Parent), FOnSignal(std::move(OnSignal)) {

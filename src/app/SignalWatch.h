@@ -4,7 +4,7 @@
 // closing its window does: the handler only notes them (TStopRequests) and the window's own
 // thread, woken by a notifier on their handle, does the rest.
 
-#include "StopRequests.h"
+#include "platform/StopRequests.h"
 
 #include <QObject>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "WrapLabel.h"
+#include "app/WrapLabel.h"
 
 #include <QPaintEvent>
 #include <QPainter>

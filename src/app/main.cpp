@@ -3,14 +3,14 @@
 // no environment variables; the application name stays
 // unset, so error boxes carry the program file's name.
 
-#include "CommandLine.h"
-#include "DesktopEntry.h"
-#include "DeviceLibrary.h"
-#include "ErrorReport.h"
-#include "MainForm.h"
-#include "SignalWatch.h"
-#include "Terminal.h"
-#include "WriteSignals.h"
+#include "app/CommandLine.h"
+#include "app/DesktopEntry.h"
+#include "app/ErrorReport.h"
+#include "app/MainForm.h"
+#include "app/SignalWatch.h"
+#include "device/DeviceLibrary.h"
+#include "platform/Terminal.h"
+#include "platform/WriteSignals.h"
 
 #include <QApplication>
 #include <QSessionManager>

@@ -1,7 +1,7 @@
-#include "CsvFormat.h"
+#include "core/CsvFormat.h"
 
-#include "Exceptions.h"
-#include "NumberFormat.h"
+#include "core/Exceptions.h"
+#include "core/NumberFormat.h"
 
 #include <charconv>
 #include <cmath>

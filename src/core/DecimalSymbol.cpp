@@ -1,6 +1,6 @@
-#include "DecimalSymbol.h"
+#include "core/DecimalSymbol.h"
 
-#include "Windows1252.h"
+#include "core/Windows1252.h"
 
 namespace {
 

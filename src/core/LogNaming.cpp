@@ -1,9 +1,9 @@
-#include "LogNaming.h"
+#include "core/LogNaming.h"
 
-#include "Exceptions.h"
-#include "File.h"
-#include "LocalTime.h"
-#include "SystemError.h"
+#include "core/Exceptions.h"
+#include "platform/File.h"
+#include "platform/LocalTime.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 // The name of a run's log file, chosen at Start.
 
-#include "LogStream.h"
+#include "core/LogStream.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,8 +1,8 @@
-#include "LogStream.h"
+#include "core/LogStream.h"
 
-#include "DataSync.h"
-#include "Exceptions.h"
-#include "SystemError.h"
+#include "core/Exceptions.h"
+#include "platform/DataSync.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <climits>

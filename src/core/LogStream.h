@@ -9,8 +9,8 @@
 //                      create, 0x3000 create or truncate.
 // 0xFFFF stands for 0x1022; all other bits are ignored. No buffering: each Write is one write().
 
-#include "File.h"
-#include "Stream.h"
+#include "core/Stream.h"
+#include "platform/File.h"
 
 #include <cstdint>
 #include <string>

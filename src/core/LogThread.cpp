@@ -1,6 +1,6 @@
-#include "LogThread.h"
+#include "core/LogThread.h"
 
-#include "WriteSignals.h"
+#include "platform/WriteSignals.h"
 
 #include <atomic>
 #include <condition_variable>

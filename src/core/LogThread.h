@@ -6,8 +6,8 @@
 // closed; a caller that cannot wait for that (a disk that stalls, a pipe nobody reads) asks for
 // the stop with RequestStop, watches Ended and Backlog, and may Abandon what is left.
 
-#include "Exceptions.h"
-#include "LogStream.h"
+#include "core/Exceptions.h"
+#include "core/LogStream.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "Stream.h"
+#include "core/Stream.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
     if (Count != 0 && Write(Buffer, Count) != Count)

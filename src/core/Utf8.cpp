@@ -1,4 +1,4 @@
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 size_t Utf8SequenceAt(std::string_view Text, size_t At, uint32_t& Code) {
     const auto Byte = [&](size_t I) { return static_cast<uint8_t>(Text[I]); };

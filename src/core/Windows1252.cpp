@@ -1,4 +1,4 @@
-#include "Windows1252.h"
+#include "core/Windows1252.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string Windows1252ToUtf8(std::string_view Bytes) {
     for (char C : Bytes) {
         const auto Byte = static_cast<unsigned char>(C);
         AppendUtf8(Result, Byte >= 0x80 && Byte < 0xA0 ? HighControls[Byte - 0x80]
-                                                        : static_cast<char16_t>(Byte));
+                                                       : static_cast<char16_t>(Byte));
     }
     return Result;
 }

@@ -1,7 +1,7 @@
-#include "DeviceLibrary.h"
+#include "device/DeviceLibrary.h"
 
-#include "Exceptions.h"
-#include "SimulatedDevice.h"
+#include "core/Exceptions.h"
+#include "device/SimulatedDevice.h"
 
 #include <utility>
 #include <vector>

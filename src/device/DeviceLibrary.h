@@ -3,8 +3,8 @@
 // Chooses the device library that serves the program: the installed one when the system loader
 // finds it and it offers all eight functions, otherwise the built-in simulated device.
 
-#include "DynamicLibrary.h"
-#include "VordaxApi.h"
+#include "device/VordaxApi.h"
+#include "platform/DynamicLibrary.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "SimulatedDevice.h"
+#include "device/SimulatedDevice.h"
 
 #include <algorithm>
 #include <chrono>

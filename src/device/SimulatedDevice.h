@@ -9,8 +9,8 @@
 // is only a pair of counters. The clock decides how many scans have accrued; a reader that falls
 // behind by more than the ring holds loses the oldest scans, and the end of the run reports it.
 
-#include "SimulatedStatus.h"
-#include "VordaxApi.h"
+#include "device/SimulatedStatus.h"
+#include "device/VordaxApi.h"
 
 #include <cstdint>
 #include <functional>

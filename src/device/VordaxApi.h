@@ -5,7 +5,7 @@
 // built-in simulated device, a scripted library in the tests and the real library are
 // interchangeable. Every function but GetDevices returns a status, 0 for success.
 
-#include "CallingConvention.h"
+#include "platform/CallingConvention.h"
 
 #include <stdint.h>
 

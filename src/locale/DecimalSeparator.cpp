@@ -1,7 +1,7 @@
-#include "DecimalSeparator.h"
+#include "locale/DecimalSeparator.h"
 
-#include "DecimalSymbol.h"
-#include "UserLocale.h"
+#include "core/DecimalSymbol.h"
+#include "platform/UserLocale.h"
 
 char UserDecimalSeparator() {
     return DecimalSeparatorFromSymbol(UserDecimalSymbol());

@@ -6,7 +6,7 @@
 // order. Parsing threads call Prepare between their chunks: they get the next blocks from the
 // system with all their pages mapped (PageMemory.h), and the joining thread only takes them.
 
-#include "PageMemory.h"
+#include "platform/PageMemory.h"
 
 #include <cstddef>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "ByteSource.h"
+#include "logfile/ByteSource.h"
 
-#include "ShownName.h"
+#include "logfile/ShownName.h"
 
 #include <algorithm>
 #include <cstring>

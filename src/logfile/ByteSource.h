@@ -4,7 +4,7 @@
 // bytes in memory (the fuzz target and tests). Errors are errno numbers, as the platform layer
 // gives them.
 
-#include "ReadOnlyFile.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ChannelStore.h"
+#include "logfile/ChannelStore.h"
 
 void TChannelStore::MakeDouble() {
     if (FDouble)

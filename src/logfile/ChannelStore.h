@@ -5,7 +5,7 @@
 // simulator's 16-bit readings hold in floats at every range (half the memory); a device whose
 // library hands over calibrated values (1.1 V cannot be a float) gets doubles.
 
-#include "SegmentedArray.h"
+#include "logfile/SegmentedArray.h"
 
 #include <algorithm>
 #include <cstdint>

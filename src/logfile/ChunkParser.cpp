@@ -1,6 +1,6 @@
-#include "ChunkParser.h"
+#include "logfile/ChunkParser.h"
 
-#include "NumberFormat.h"
+#include "core/NumberFormat.h"
 
 #include <cmath>
 #include <cstring>

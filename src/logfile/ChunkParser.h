@@ -3,7 +3,7 @@
 // One piece of a log's rows, parsed on its own so that pieces can be parsed on every core at once
 // and joined in order afterwards: a run of whole lines, each a row or a bad line.
 
-#include "LogFormat.h"
+#include "logfile/LogFormat.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "LineReader.h"
+#include "logfile/LineReader.h"
 
-#include "Exceptions.h"
-#include "SystemError.h"
+#include "core/Exceptions.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -6,8 +6,8 @@
 // the end is left unread for the next time, as is a line too long to be a row, which is skipped
 // without being held in memory and counted as bad once its LF comes.
 
-#include "ByteSource.h"
-#include "ChunkParser.h"
+#include "logfile/ByteSource.h"
+#include "logfile/ChunkParser.h"
 
 #include <atomic>
 #include <cstdint>

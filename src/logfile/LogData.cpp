@@ -1,4 +1,4 @@
-#include "LogData.h"
+#include "logfile/LogData.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 // their pyramids, the time line's breaks, the bad lines and where every 1,024th row starts. It
 // knows nothing of files or threads: the engine feeds it parsed chunks in order and guards it.
 
-#include "ChannelStore.h"
-#include "ChunkParser.h"
-#include "Pyramid.h"
-#include "Summary.h"
-#include "TimeLine.h"
+#include "logfile/ChannelStore.h"
+#include "logfile/ChunkParser.h"
+#include "logfile/Pyramid.h"
+#include "logfile/Summary.h"
+#include "logfile/TimeLine.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "LogFile.h"
+#include "logfile/LogFile.h"
 
-#include "Exceptions.h"
-#include "LineReader.h"
-#include "SystemError.h"
-#include "WideArithmetic.h"
+#include "core/Exceptions.h"
+#include "core/WideArithmetic.h"
+#include "logfile/LineReader.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,9 +18,9 @@
 // quarter of a megabyte of the file), and never sees a piece half joined. Cancel and Progress never
 // wait.
 
-#include "ByteSource.h"
-#include "LogData.h"
-#include "LogFormat.h"
+#include "logfile/ByteSource.h"
+#include "logfile/LogData.h"
+#include "logfile/LogFormat.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LogFormat.h"
+#include "logfile/LogFormat.h"
 
 #include <charconv>
 #include <cstring>

@@ -7,7 +7,7 @@
 // stretch (minimum, maximum, sums, where a value is first reached) costs in proportion to
 // Factor times the number of levels instead of the stretch's length.
 
-#include "SegmentedArray.h"
+#include "logfile/SegmentedArray.h"
 
 #include <algorithm>
 #include <cstdint>

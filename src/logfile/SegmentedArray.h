@@ -4,7 +4,7 @@
 // copies what is there nor needs twice the memory for a moment, as a vector's reallocation does,
 // which matters for arrays of tens of millions of values.
 
-#include "BlockPool.h"
+#include "logfile/BlockPool.h"
 
 #include <algorithm>
 #include <cstddef>

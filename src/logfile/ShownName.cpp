@@ -1,6 +1,6 @@
-#include "ShownName.h"
+#include "logfile/ShownName.h"
 
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <cstdint>
 

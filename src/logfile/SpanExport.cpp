@@ -1,6 +1,6 @@
-#include "SpanExport.h"
+#include "logfile/SpanExport.h"
 
-#include "LogStream.h"
+#include "core/LogStream.h"
 
 void ExportRows(TLogFile& Log, TRowRange Rows, const std::function<void(std::string_view)>& Sink) {
     const TByteRange Bytes = Log.RowBytes(Rows);

@@ -5,7 +5,7 @@
 // piece is the source byte for byte. questrovia-log cut and the viewer's Export Span both write
 // through here.
 
-#include "LogFile.h"
+#include "logfile/LogFile.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Summary.h"
+#include "logfile/Summary.h"
 
 namespace {
 

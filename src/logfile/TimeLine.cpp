@@ -1,4 +1,4 @@
-#include "TimeLine.h"
+#include "logfile/TimeLine.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "LogCommands.h"
+#include "logtool/LogCommands.h"
 
-#include "Exceptions.h"
-#include "LogStream.h"
-#include "NumberText.h"
-#include "ReadProgress.h"
-#include "ShownName.h"
-#include "SpanExport.h"
-#include "SystemError.h"
+#include "core/Exceptions.h"
+#include "core/LogStream.h"
+#include "logfile/ShownName.h"
+#include "logfile/SpanExport.h"
+#include "logtool/NumberText.h"
+#include "logtool/ReadProgress.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <filesystem>

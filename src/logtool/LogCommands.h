@@ -2,8 +2,8 @@
 
 // The three commands of questrovia-log, each on options already checked for their syntax.
 
-#include "LogToolMain.h"
-#include "LogToolOptions.h"
+#include "logtool/LogToolMain.h"
+#include "logtool/LogToolOptions.h"
 
 // Reads one log whole, with the progress line where it is wanted; raises what TLogFile raises.
 std::unique_ptr<TLogFile> ReadLog(const std::string& Name, const TLogToolOptions& Options,

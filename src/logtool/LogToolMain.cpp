@@ -1,9 +1,9 @@
-#include "LogToolMain.h"
+#include "logtool/LogToolMain.h"
 
-#include "Exceptions.h"
-#include "LogCommands.h"
-#include "ProgramName.h"
-#include "Version.h"
+#include "core/Exceptions.h"
+#include "core/Version.h"
+#include "logtool/LogCommands.h"
+#include "platform/ProgramName.h"
 
 void Say(const TLogToolIO& IO, const std::string& Text) {
     IO.Err(IO.ProgramName + ": " + Text + "\n");

@@ -4,8 +4,8 @@
 // and cut, with their exit status. main() hands it only the process's own surroundings, so the
 // tests run it in their own process.
 
-#include "ByteSource.h"
-#include "LogFile.h"
+#include "logfile/ByteSource.h"
+#include "logfile/LogFile.h"
 
 #include <chrono>
 #include <functional>

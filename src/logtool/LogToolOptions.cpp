@@ -1,6 +1,6 @@
-#include "LogToolOptions.h"
+#include "logtool/LogToolOptions.h"
 
-#include "ProgramName.h"
+#include "platform/ProgramName.h"
 
 namespace {
 

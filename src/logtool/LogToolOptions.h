@@ -2,7 +2,7 @@
 
 // questrovia-log's command line: the command, its files and options, and the help text.
 
-#include "TimeArgument.h"
+#include "logtool/TimeArgument.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "logtool/NumberText.h"
 
 #include <charconv>
 #include <cmath>

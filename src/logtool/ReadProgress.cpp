@@ -1,6 +1,6 @@
-#include "ReadProgress.h"
+#include "logtool/ReadProgress.h"
 
-#include "NumberText.h"
+#include "logtool/NumberText.h"
 
 TReadProgress::TReadProgress(std::string Name, bool Shown, std::chrono::milliseconds Delay,
                              std::function<void(std::string_view)> Err)

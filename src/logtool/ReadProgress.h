@@ -3,7 +3,7 @@
 // The line that shows how far a long read has come: drawn on standard error, in place, once a
 // read has taken longer than a delay (a second: a quick read stays quiet), and wiped at the end.
 
-#include "LogFile.h"
+#include "logfile/LogFile.h"
 
 #include <chrono>
 #include <functional>

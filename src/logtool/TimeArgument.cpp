@@ -1,4 +1,4 @@
-#include "TimeArgument.h"
+#include "logtool/TimeArgument.h"
 
 #include <charconv>
 

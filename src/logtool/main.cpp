@@ -1,8 +1,8 @@
 // questrovia-log: the log reader from a shell. Everything but the process's own surroundings
 // (its standard streams) is in LogToolMain.
 
-#include "LogToolMain.h"
-#include "Terminal.h"
+#include "logtool/LogToolMain.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 // watches one: a QSocketNotifier on a POSIX descriptor, a QWinEventNotifier on a Windows event.
 // A library of its own (questrovia_platform_qt), for the window only.
 
-#include "Wait.h"
+#include "platform/Wait.h"
 
 #include <QObject>
 #include <functional>

@@ -12,7 +12,7 @@
 // of signal dispositions and one console handler list, so only one TStopRequests may exist at a
 // time.
 
-#include "Wait.h"
+#include "platform/Wait.h"
 
 #include <vector>
 

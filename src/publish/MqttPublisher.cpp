@@ -5,11 +5,11 @@
 // one message per interval, hands them over while the broker is there and drops those that have
 // waited longer than the buffer allows.
 
-#include "File.h"
-#include "PublishAddress.h"
-#include "PublishErrors.h"
-#include "Publisher.h"
-#include "SystemError.h"
+#include "platform/File.h"
+#include "platform/SystemError.h"
+#include "publish/PublishAddress.h"
+#include "publish/PublishErrors.h"
+#include "publish/Publisher.h"
 
 #include <cerrno>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // A build without libmosquitto (the Windows one, so far): --publish is refused with that reason.
 
-#include "PublishErrors.h"
-#include "Publisher.h"
+#include "publish/PublishErrors.h"
+#include "publish/Publisher.h"
 
 bool PublishingAvailable() {
     return false;

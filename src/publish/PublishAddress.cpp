@@ -1,6 +1,6 @@
-#include "PublishAddress.h"
+#include "publish/PublishAddress.h"
 
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 // What is wrong with the publishing's settings, said before a recording starts.
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 class EPublishError : public Exception {
   public:

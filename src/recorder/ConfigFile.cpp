@@ -1,7 +1,7 @@
-#include "ConfigFile.h"
+#include "recorder/ConfigFile.h"
 
-#include "File.h"
-#include "SystemError.h"
+#include "platform/File.h"
+#include "platform/SystemError.h"
 
 namespace {
 

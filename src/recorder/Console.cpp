@@ -1,4 +1,4 @@
-#include "Console.h"
+#include "recorder/Console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // before a message and drawn again after it. Failed writes (a closed terminal) are ignored: the
 // recording goes on whatever becomes of its messages.
 
-#include "Terminal.h"
+#include "platform/Terminal.h"
 
 #include <string>
 

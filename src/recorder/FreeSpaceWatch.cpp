@@ -1,4 +1,4 @@
-#include "FreeSpaceWatch.h"
+#include "recorder/FreeSpaceWatch.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // system against --min-free, with a warning at twice the limit. What is queued for the writer and
 // not yet written counts as used already.
 
-#include "DiskSpace.h"
+#include "platform/DiskSpace.h"
 
 #include <cstdint>
 #include <functional>

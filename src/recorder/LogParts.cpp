@@ -1,12 +1,12 @@
-#include "LogParts.h"
+#include "recorder/LogParts.h"
 
-#include "Exceptions.h"
-#include "FileRemoval.h"
-#include "FolderNames.h"
-#include "FreeSpaceWatch.h"
-#include "LogNaming.h"
-#include "RecorderText.h"
-#include "SystemError.h"
+#include "core/Exceptions.h"
+#include "core/LogNaming.h"
+#include "platform/FileRemoval.h"
+#include "platform/FolderNames.h"
+#include "platform/SystemError.h"
+#include "recorder/FreeSpaceWatch.h"
+#include "recorder/RecorderText.h"
 
 #include <algorithm>
 #include <cerrno>

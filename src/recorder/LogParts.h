@@ -6,9 +6,9 @@
 // go on after the highest number already in the folder (a recording restarted under the same -o
 // carries on from the last one), and a name taken meanwhile is passed over.
 
-#include "Acquisition.h"
-#include "ChildProcess.h"
-#include "LogStream.h"
+#include "core/LogStream.h"
+#include "platform/ChildProcess.h"
+#include "run/Acquisition.h"
 
 #include <ctime>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "ProgressText.h"
+#include "recorder/ProgressText.h"
 
-#include "RunMessages.h"
+#include "run/RunMessages.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // The text of the recorder's progress line: elapsed time (with a bar and a percentage towards a
 // -t or -n limit), scans, scans per second, bytes written, failed reads and the latest reading.
 
-#include "Acquisition.h"
+#include "run/Acquisition.h"
 
 #include <chrono>
 #include <cstdint>

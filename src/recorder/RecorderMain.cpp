@@ -1,10 +1,10 @@
-#include "RecorderMain.h"
+#include "recorder/RecorderMain.h"
 
-#include "Console.h"
-#include "Exceptions.h"
-#include "ProgramName.h"
-#include "SimulatedDevice.h"
-#include "Version.h"
+#include "core/Exceptions.h"
+#include "core/Version.h"
+#include "device/SimulatedDevice.h"
+#include "platform/ProgramName.h"
+#include "recorder/Console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // exit status. main() only hands it the process's own surroundings, so tests can run it in their
 // own process with a scripted device library.
 
-#include "Recording.h"
+#include "recorder/Recording.h"
 
 #include <functional>
 #include <optional>

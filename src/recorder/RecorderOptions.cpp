@@ -1,11 +1,11 @@
-#include "RecorderOptions.h"
+#include "recorder/RecorderOptions.h"
 
-#include "ConfigFile.h"
-#include "DeviceLibrary.h"
-#include "ProgramName.h"
-#include "Publisher.h"
-#include "Ranges.h"
-#include "StopRequests.h"
+#include "device/DeviceLibrary.h"
+#include "platform/ProgramName.h"
+#include "platform/StopRequests.h"
+#include "publish/Publisher.h"
+#include "recorder/ConfigFile.h"
+#include "run/Ranges.h"
 
 #include <functional>
 #include <limits>

@@ -2,8 +2,8 @@
 
 // Small pieces of the recorder's messages that several of its parts say alike.
 
-#include "Exceptions.h"
-#include "SystemError.h"
+#include "core/Exceptions.h"
+#include "platform/SystemError.h"
 
 #include <cstdint>
 #include <string>

@@ -5,12 +5,12 @@
 // of appended to a list; it ends at a signal, at the end of -t or -n, or when the reader of
 // standard output leaves, always by the Stop path (end call, log drained, file closed).
 
-#include "DiskSpace.h"
-#include "ExitStatus.h"
-#include "LogNaming.h"
-#include "RecorderOptions.h"
-#include "Terminal.h"
-#include "VordaxApi.h"
+#include "core/LogNaming.h"
+#include "device/VordaxApi.h"
+#include "platform/DiskSpace.h"
+#include "platform/Terminal.h"
+#include "recorder/RecorderOptions.h"
+#include "run/ExitStatus.h"
 
 #include <chrono>
 #include <ctime>

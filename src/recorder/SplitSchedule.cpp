@@ -1,4 +1,4 @@
-#include "SplitSchedule.h"
+#include "recorder/SplitSchedule.h"
 
 namespace {
 

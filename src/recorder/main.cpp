@@ -1,12 +1,12 @@
 // questrovia-record: the window's recording from a shell. Everything but the process's own
 // surroundings (descriptors, locale, the device library) is in RecorderMain.
 
-#include "Console.h"
-#include "DecimalSeparator.h"
-#include "DeviceLibrary.h"
-#include "Exceptions.h"
-#include "RecorderMain.h"
-#include "WriteSignals.h"
+#include "core/Exceptions.h"
+#include "device/DeviceLibrary.h"
+#include "locale/DecimalSeparator.h"
+#include "platform/WriteSignals.h"
+#include "recorder/Console.h"
+#include "recorder/RecorderMain.h"
 
 #include <optional>
 

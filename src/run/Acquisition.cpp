@@ -1,7 +1,7 @@
-#include "Acquisition.h"
+#include "run/Acquisition.h"
 
-#include "CsvFormat.h"
-#include "RunMessages.h"
+#include "core/CsvFormat.h"
+#include "run/RunMessages.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,10 +8,10 @@
 // Every member runs on one thread, the caller's. Only the writer's error sink is called on the
 // writer's own thread.
 
-#include "LibraryCalls.h"
-#include "LogNaming.h"
-#include "LogThread.h"
-#include "VordaxApi.h"
+#include "core/LogNaming.h"
+#include "core/LogThread.h"
+#include "device/VordaxApi.h"
+#include "run/LibraryCalls.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "DeviceDiscovery.h"
+#include "run/DeviceDiscovery.h"
 
-#include "Windows1252.h"
+#include "core/Windows1252.h"
 
 #include <algorithm>
 #include <cstdio>

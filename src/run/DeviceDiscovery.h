@@ -3,7 +3,7 @@
 // Finding the supported devices: what the window's Redetect and the recorder's --list both do,
 // with the same calls and the same entry texts.
 
-#include "LibraryCalls.h"
+#include "run/LibraryCalls.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "HangWatch.h"
+#include "run/HangWatch.h"
 
 #include <vector>
 

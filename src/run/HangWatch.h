@@ -7,8 +7,8 @@
 // call that hangs only after the request is caught as well), it holds that thread at the
 // library's door and runs the rescue, which saves the log and ends the process.
 
-#include "LibraryCalls.h"
-#include "Wait.h"
+#include "platform/Wait.h"
+#include "run/LibraryCalls.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "LibraryCalls.h"
+#include "run/LibraryCalls.h"
 
 template <class TCall> uint32_t TLibraryCalls::Call(const char* Function, TCall&& Body) {
     {

@@ -5,7 +5,7 @@
 // since when: a library call that never returns is otherwise invisible, and with it the program
 // that waits for it. The table's own functions are called as they are, with the same arguments.
 
-#include "VordaxApi.h"
+#include "device/VordaxApi.h"
 
 #include <chrono>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Ranges.h"
+#include "run/Ranges.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "RunMessages.h"
+#include "run/RunMessages.h"
 
-#include "NumberFormat.h"
-#include "SystemError.h"
-#include "Windows1252.h"
+#include "core/NumberFormat.h"
+#include "core/Windows1252.h"
+#include "platform/SystemError.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "RunStatus.h"
+#include "run/RunStatus.h"
 
 TExitStatus RunStatus(const TStopResult& Stopped, bool ReadError, const TLogOutcome& Outcome) {
     TExitStatus Status = TExitStatus::Done;

@@ -1,5 +1,5 @@
-#include "DeviceLibrary.h"
-#include "FormFixture.h"
+#include "app/FormFixture.h"
+#include "device/DeviceLibrary.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 // A window on a scripted device library, with a private settings location and an error report
 // that records instead of showing boxes.
 
-#include "ErrorReport.h"
-#include "MainForm.h"
-#include "ScriptedLibrary.h"
-#include "TestSettings.h"
+#include "app/ErrorReport.h"
+#include "app/MainForm.h"
+#include "app/TestSettings.h"
+#include "device/ScriptedLibrary.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,9 +1,9 @@
 // The box that a stopped run shows while its log will not close: whatever the file's name, every
 // line of it shows whole, nothing overlaps, and the box is as tall as its lines need.
 
-#include "LogCloseDialog.h"
+#include "app/LogCloseDialog.h"
 
-#include "RunMessages.h"
+#include "run/RunMessages.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -3,10 +3,10 @@
 // file's on both sides of it; an INF leaves the fitted scale to the finite values and is marked
 // on the plot's edge.
 
-#include "ChartStyle.h"
-#include "CsvFormat.h"
-#include "LogPlot.h"
-#include "LogPlotRenderer.h"
+#include "app/chart/ChartStyle.h"
+#include "app/viewer/LogPlot.h"
+#include "app/viewer/LogPlotRenderer.h"
+#include "core/CsvFormat.h"
 
 #include <QFile>
 #include <QTemporaryDir>

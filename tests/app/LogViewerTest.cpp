@@ -3,16 +3,16 @@
 // the program's own writer appends to, the reader's refusals shown in the window, and Export
 // Span against the source's bytes.
 
-#include "LogViewer.h"
+#include "app/viewer/LogViewer.h"
 
-#include "ChartStyle.h"
-#include "CursorMeasure.h"
-#include "CursorTable.h"
-#include "LogPlot.h"
-#include "LogPlotRenderer.h"
-#include "LogThread.h"
-#include "TestSettings.h"
-#include "ViewerLogs.h"
+#include "app/TestSettings.h"
+#include "app/ViewerLogs.h"
+#include "app/chart/ChartStyle.h"
+#include "app/viewer/CursorMeasure.h"
+#include "app/viewer/CursorTable.h"
+#include "app/viewer/LogPlot.h"
+#include "app/viewer/LogPlotRenderer.h"
+#include "core/LogThread.h"
 
 #include <QAction>
 #include <QApplication>

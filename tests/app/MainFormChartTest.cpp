@@ -2,11 +2,11 @@
 // the chart shown or hidden, the chart's choices live in a file of their own, the menu's
 // mnemonics and shortcuts, and a rendered chart of a known signal.
 
-#include "ChartPane.h"
-#include "ChartView.h"
-#include "FormFixture.h"
-#include "RadioGroup.h"
-#include "Version.h"
+#include "app/FormFixture.h"
+#include "app/RadioGroup.h"
+#include "app/chart/ChartPane.h"
+#include "app/chart/ChartView.h"
+#include "core/Version.h"
 
 #include <QAbstractButton>
 #include <QAction>

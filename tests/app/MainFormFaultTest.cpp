@@ -2,9 +2,9 @@
 // that cannot be converted, a device that goes silent, an error of the periodic read that comes
 // back on every tick; and the details a user meets on the way (time-stamped names, focus).
 
-#include "FixedTime.h"
-#include "LogCloseDialog.h"
-#include "RunFixture.h"
+#include "app/LogCloseDialog.h"
+#include "app/RunFixture.h"
+#include "support/FixedTime.h"
 
 #include <QThread>
 #include <cmath>

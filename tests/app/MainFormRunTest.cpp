@@ -1,10 +1,10 @@
 // Whole runs through the window: Start, the ticks, the display and Stop, against the scripted
 // device library, and one real-time run on the built-in simulated device.
 
-#include "LocaleSeparator.h"
-#include "LogThread.h"
-#include "RunFixture.h"
-#include "SimulatedDevice.h"
+#include "app/LocaleSeparator.h"
+#include "app/RunFixture.h"
+#include "core/LogThread.h"
+#include "device/SimulatedDevice.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The window's run against a log that stalls: a FIFO nobody reads, which only POSIX has.
 
-#include "LogCloseDialog.h"
-#include "RunFixture.h"
+#include "app/LogCloseDialog.h"
+#include "app/RunFixture.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
-#include "ChartPane.h"
-#include "ChartView.h"
-#include "FormFixture.h"
-#include "RadioGroup.h"
+#include "app/FormFixture.h"
+#include "app/RadioGroup.h"
+#include "app/chart/ChartPane.h"
+#include "app/chart/ChartView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // after, the recent list remembers it, and a log dropped on the window opens in a viewer of its
 // own.
 
-#include "ChartSettings.h"
-#include "FormFixture.h"
-#include "LogViewer.h"
-#include "ViewerLogs.h"
+#include "app/FormFixture.h"
+#include "app/ViewerLogs.h"
+#include "app/chart/ChartSettings.h"
+#include "app/viewer/LogViewer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // a session sends, and by losing its display. Every time the device's acquisition must be ended
 // and the file must hold every scan the device delivered, each row whole.
 
-#include "CsvFormat.h"
-#include "SimulatedDevice.h"
+#include "core/CsvFormat.h"
+#include "device/SimulatedDevice.h"
 
 #include <QTemporaryDir>
 #include <chrono>

@@ -2,9 +2,9 @@
 // AD0Range and AD1Range under HKEY_CURRENT_USER\Software\ZORVA\Brenim, as REG_DWORD, and what a
 // user (or an older program) left there restored.
 
-#include "FormFixture.h"
-#include "RadioGroup.h"
-#include "RangeSettings.h"
+#include "app/FormFixture.h"
+#include "app/RadioGroup.h"
+#include "app/RangeSettings.h"
 
 #include <QProcess>
 #include <QRadioButton>

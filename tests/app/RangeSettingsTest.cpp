@@ -1,7 +1,7 @@
-#include "RangeSettings.h"
+#include "app/RangeSettings.h"
 
-#include "FormFixture.h"
-#include "RadioGroup.h"
+#include "app/FormFixture.h"
+#include "app/RadioGroup.h"
 
 #include <QFileInfo>
 #include <QRadioButton>

@@ -1,7 +1,7 @@
 // The cheaper reading draws exactly what the plain labels it replaces drew: the same pixels for
 // the same texts, font and places, also after changes that repaint only some characters.
 
-#include "ReadoutLabel.h"
+#include "app/ReadoutLabel.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -17,11 +17,11 @@
 // Exit status: as the real program's, from its event loop and its runs, or Qt's own when it ends
 // the process.
 
-#include "ErrorReport.h"
-#include "MainForm.h"
-#include "SignalWatch.h"
-#include "SimulatedDevice.h"
-#include "WriteSignals.h"
+#include "app/ErrorReport.h"
+#include "app/MainForm.h"
+#include "app/SignalWatch.h"
+#include "device/SimulatedDevice.h"
+#include "platform/WriteSignals.h"
 
 #include <QAction>
 #include <QApplication>

@@ -16,13 +16,13 @@
 // The chart starts as a new user sees it (shown) unless a mode says otherwise.
 // Exit status 0 when every check passed, 1 otherwise, 2 for a usage error.
 
-#include "ChartPane.h"
-#include "ChartView.h"
-#include "CsvFormat.h"
-#include "ErrorReport.h"
-#include "LocaleSeparator.h"
-#include "MainForm.h"
-#include "SimulatedDevice.h"
+#include "app/ErrorReport.h"
+#include "app/LocaleSeparator.h"
+#include "app/MainForm.h"
+#include "app/chart/ChartPane.h"
+#include "app/chart/ChartView.h"
+#include "core/CsvFormat.h"
+#include "device/SimulatedDevice.h"
 
 #include <QApplication>
 #include <QComboBox>

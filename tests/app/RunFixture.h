@@ -4,9 +4,9 @@
 // directory of its own (also the current one, for the time-stamped names), and the helpers the
 // run tests share.
 
-#include "CsvFormat.h"
-#include "FormFixture.h"
-#include "RadioGroup.h"
+#include "app/FormFixture.h"
+#include "app/RadioGroup.h"
+#include "core/CsvFormat.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // A private settings location for one test: QSettings's user scope points into a fresh temporary
 // directory for as long as the object lives.
 
-#include "NativeSettings.h"
+#include "app/NativeSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // goes on, and closing the viewer never waits. A FIFO's open waits for a writer, and only POSIX
 // has FIFOs by name.
 
-#include "LogViewer.h"
-#include "RunFixture.h"
+#include "app/RunFixture.h"
+#include "app/viewer/LogViewer.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

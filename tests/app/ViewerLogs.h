@@ -4,7 +4,7 @@
 // (CsvHeader, AppendCsvRow): a slow sine on A/D 0 and a ramp on A/D 1 every Step µs, with what a
 // test needs to find in them.
 
-#include "CsvFormat.h"
+#include "core/CsvFormat.h"
 
 #include <cmath>
 #include <cstdint>

@@ -9,9 +9,9 @@
 // dense log whose channels overlap at whole-file zoom (viewer-dense.png) and a log of only its
 // header (viewer-empty.png). Run it under QT_SCALE_FACTOR=2 too.
 
-#include "LogPlot.h"
-#include "LogViewer.h"
-#include "ViewerLogs.h"
+#include "app/ViewerLogs.h"
+#include "app/viewer/LogPlot.h"
+#include "app/viewer/LogViewer.h"
 
 #include <QApplication>
 #include <QDir>

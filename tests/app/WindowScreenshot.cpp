@@ -5,12 +5,12 @@
 // close, for a FIFO deep in a folder tree. Runs on the offscreen platform, so it needs no display;
 // QT_SCALE_FACTOR still applies.
 
-#include "Acquisition.h"
-#include "ErrorReport.h"
-#include "LogCloseDialog.h"
-#include "MainForm.h"
-#include "RunMessages.h"
-#include "SimulatedDevice.h"
+#include "app/ErrorReport.h"
+#include "app/LogCloseDialog.h"
+#include "app/MainForm.h"
+#include "device/SimulatedDevice.h"
+#include "run/Acquisition.h"
+#include "run/RunMessages.h"
 
 #include <QApplication>
 #include <QEventLoop>

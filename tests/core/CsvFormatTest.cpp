@@ -1,6 +1,6 @@
-#include "CsvFormat.h"
+#include "core/CsvFormat.h"
 
-#include "Exceptions.h"
+#include "core/Exceptions.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

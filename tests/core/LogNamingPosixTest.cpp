@@ -1,9 +1,9 @@
 // Log naming against what POSIX file systems have: symbolic links (dangling ones count as taken
 // names and are never written through) and folders without write permission.
 
-#include "Exceptions.h"
-#include "FixedTime.h"
-#include "LogNaming.h"
+#include "core/Exceptions.h"
+#include "core/LogNaming.h"
+#include "support/FixedTime.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "LogNaming.h"
+#include "core/LogNaming.h"
 
-#include "Exceptions.h"
-#include "FixedTime.h"
+#include "core/Exceptions.h"
+#include "support/FixedTime.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,10 +1,10 @@
 // The log stream on what only POSIX has: FIFOs, pipes and their blocking modes, a child made
 // with fork, /dev/full and the kernel's per-thread count of write calls.
 
-#include "Exceptions.h"
-#include "LogStream.h"
-#include "ScratchDir.h"
-#include "WriteError.h"
+#include "core/Exceptions.h"
+#include "core/LogStream.h"
+#include "core/WriteError.h"
+#include "support/ScratchDir.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include "LogStream.h"
+#include "core/LogStream.h"
 
-#include "Exceptions.h"
-#include "OpenHandles.h"
-#include "ScratchDir.h"
-#include "WriteError.h"
+#include "core/Exceptions.h"
+#include "core/WriteError.h"
+#include "support/OpenHandles.h"
+#include "support/ScratchDir.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,9 +1,9 @@
 // Add when the node cannot be allocated. Its own executable: it replaces the global operator new
 // so that one chosen allocation on the calling thread fails, which no other test should share.
 
-#include "Exceptions.h"
-#include "LogThread.h"
-#include "ScratchDir.h"
+#include "core/Exceptions.h"
+#include "core/LogThread.h"
+#include "support/ScratchDir.h"
 
 #include <chrono>
 #include <cstdlib>

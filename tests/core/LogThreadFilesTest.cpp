@@ -1,9 +1,9 @@
 // The writer's change of file for a log in parts: what was queued before it is in the old file,
 // which is closed by the time the change counts as written; what comes after goes to the new one.
 
-#include "LogThread.h"
-#include "OpenHandles.h"
-#include "ScratchDir.h"
+#include "core/LogThread.h"
+#include "support/OpenHandles.h"
+#include "support/ScratchDir.h"
 
 #include <chrono>
 #include <filesystem>

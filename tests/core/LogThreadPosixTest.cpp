@@ -1,9 +1,9 @@
 // The log writer against what only POSIX has: a FIFO with a slow reader, /dev/full.
 
-#include "Exceptions.h"
-#include "LogThread.h"
-#include "ScratchDir.h"
-#include "SinkLog.h"
+#include "core/Exceptions.h"
+#include "core/LogThread.h"
+#include "core/SinkLog.h"
+#include "support/ScratchDir.h"
 
 #include <cerrno>
 #include <chrono>

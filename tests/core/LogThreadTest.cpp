@@ -1,9 +1,9 @@
-#include "LogThread.h"
+#include "core/LogThread.h"
 
-#include "Exceptions.h"
-#include "OpenHandles.h"
-#include "ScratchDir.h"
-#include "SinkLog.h"
+#include "core/Exceptions.h"
+#include "core/SinkLog.h"
+#include "support/OpenHandles.h"
+#include "support/ScratchDir.h"
 
 #include <atomic>
 #include <cerrno>

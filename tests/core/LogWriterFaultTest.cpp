@@ -2,9 +2,9 @@
 // that nobody reads and a pipe whose reader has gone. Limits and mounts are set up only in a
 // child process, since the test program itself writes files too.
 
-#include "Exceptions.h"
-#include "LogThread.h"
-#include "ScratchDir.h"
+#include "core/Exceptions.h"
+#include "core/LogThread.h"
+#include "support/ScratchDir.h"
 
 #include <atomic>
 #include <cerrno>

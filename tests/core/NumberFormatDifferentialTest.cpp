@@ -2,7 +2,7 @@
 // nothing with the code under test: its digits come from printf, whose conversion of a double is
 // exact in glibc, and every rounding is done by hand on decimal strings.
 
-#include "NumberFormat.h"
+#include "core/NumberFormat.h"
 
 #include <cmath>
 #include <cstdint>

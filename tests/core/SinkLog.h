@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogThread.h"
+#include "core/LogThread.h"
 
 #include <future>
 #include <mutex>

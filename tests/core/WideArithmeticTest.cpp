@@ -1,4 +1,4 @@
-#include "WideArithmetic.h"
+#include "core/WideArithmetic.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

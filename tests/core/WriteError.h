@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exceptions.h"
-#include "LogStream.h"
+#include "core/Exceptions.h"
+#include "core/LogStream.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -4,7 +4,7 @@
 // so a 64-bit build (which decorates nothing) exports them too, and the loader's lookup of
 // decorated names runs where 32-bit programs cannot.
 
-#include "SimulatedDevice.h"
+#include "device/SimulatedDevice.h"
 
 // Each function's symbol, and so its export, is exactly the name in the label.
 #define EXPORTED extern "C" __declspec(dllexport)

@@ -1,8 +1,8 @@
 // The loader on a DLL whose exports carry only stdcall's decorated names, as 32-bit device
 // libraries' do (DecoratedExports.cpp): each function is found under its name and argument size.
 
-#include "DeviceLibrary.h"
-#include "DynamicLibrary.h"
+#include "device/DeviceLibrary.h"
+#include "platform/DynamicLibrary.h"
 
 #include <gtest/gtest.h>
 #include <string>

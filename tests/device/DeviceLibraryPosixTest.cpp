@@ -1,8 +1,8 @@
 // The recorder's --library on a Linux system's own libraries: a bare name is a file in the
 // current folder, and a library is named as given, not as the loader knows it.
 
-#include "DeviceLibrary.h"
-#include "Exceptions.h"
+#include "core/Exceptions.h"
+#include "device/DeviceLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "DeviceLibrary.h"
+#include "device/DeviceLibrary.h"
 
-#include "DynamicLibrary.h"
-#include "Exceptions.h"
-#include "OpenHandles.h"
-#include "ScratchDir.h"
-#include "SimulatedDevice.h"
+#include "core/Exceptions.h"
+#include "device/SimulatedDevice.h"
+#include "platform/DynamicLibrary.h"
+#include "support/OpenHandles.h"
+#include "support/ScratchDir.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,10 +1,10 @@
 // Where a bare device library name is looked for on Windows: the program's folder, never the
 // current one.
 
-#include "DeviceLibrary.h"
-#include "DynamicLibrary.h"
-#include "OpenHandles.h"
-#include "ScratchDir.h"
+#include "device/DeviceLibrary.h"
+#include "platform/DynamicLibrary.h"
+#include "support/OpenHandles.h"
+#include "support/ScratchDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

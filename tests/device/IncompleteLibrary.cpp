@@ -1,7 +1,7 @@
 // A device library that lacks ADC_ReadData and ADC_BulkContinuousEnd: the loader must refuse it
 // and name what is missing.
 
-#include "VordaxApi.h"
+#include "device/VordaxApi.h"
 
 // On Windows every non-static function of a DLL is exported unless some are marked; the
 // visibility attribute does the same on Linux.

@@ -1,4 +1,4 @@
-#include "ScriptedLibrary.h"
+#include "device/ScriptedLibrary.h"
 
 #include <algorithm>
 #include <cstring>

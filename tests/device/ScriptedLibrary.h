@@ -6,7 +6,7 @@
 // alive at the time; only one may exist at a time, and the functions must be called from one
 // thread (the window's), like the real library.
 
-#include "VordaxApi.h"
+#include "device/VordaxApi.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "SimulatedDevice.h"
+#include "device/SimulatedDevice.h"
 
 #include <chrono>
 #include <cmath>

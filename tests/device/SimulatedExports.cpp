@@ -17,7 +17,7 @@
 // ADC_BulkContinuousEnd) made MS milliseconds or more after the acquisition started never
 // returns, as a driver that lost its device might; it writes "hang FUNCTION" first.
 
-#include "SimulatedDevice.h"
+#include "device/SimulatedDevice.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // What the fuzzer kept (tests/logfile/corpus) fed to the reader again in every test run, without
 // clang: each file as the fuzz target reads it.
 
-#include "ParserFuzz.h"
+#include "logfile/ParserFuzz.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 // A channel is kept in floats only while every value it shows still prints the same from a float.
 
-#include "LogText.h"
-#include "NumberFormat.h"
-#include "SimulatedDevice.h"
+#include "core/NumberFormat.h"
+#include "device/SimulatedDevice.h"
+#include "logfile/LogText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // line, cut short or replaced under the reader; loading cancelled and resumed; queries from
 // another thread while a load runs.
 
-#include "Exceptions.h"
-#include "LogText.h"
-#include "LogThread.h"
-#include "NumberFormat.h"
-#include "ScratchDir.h"
+#include "core/Exceptions.h"
+#include "core/LogThread.h"
+#include "core/NumberFormat.h"
+#include "logfile/LogText.h"
+#include "support/ScratchDir.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // Small logs with known answers, each read whole in one piece on one thread, in pieces of 4 KiB on
 // three and of 16 bytes on two, which must agree.
 
-#include "Exceptions.h"
-#include "LogText.h"
+#include "core/Exceptions.h"
+#include "logfile/LogText.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LogFormat.h"
+#include "logfile/LogFormat.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 // Logs made the way the program makes them (CsvHeader, AppendCsvRow), for the reader's tests.
 
-#include "ByteSource.h"
-#include "CsvFormat.h"
-#include "LogFile.h"
+#include "core/CsvFormat.h"
+#include "logfile/ByteSource.h"
+#include "logfile/LogFile.h"
 
 #include <cstdint>
 #include <memory>

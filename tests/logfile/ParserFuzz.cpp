@@ -3,10 +3,10 @@
 // in two steps, then asked everything a viewer or the command line asks. Nothing may crash, hang
 // or disagree: the pieces must give what the whole read gives.
 
-#include "ParserFuzz.h"
+#include "logfile/ParserFuzz.h"
 
-#include "Exceptions.h"
-#include "LogFile.h"
+#include "core/Exceptions.h"
+#include "logfile/LogFile.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The pyramid's answers against a pass over every row, on random spans of random logs, for
 // several factors: statistics, the row a time is first reached, and envelopes.
 
-#include "LogText.h"
+#include "logfile/LogText.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

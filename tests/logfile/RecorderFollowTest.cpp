@@ -3,9 +3,9 @@
 // notice (it ends as always, its file whole, every scan in it), and at each refresh the reader
 // must hold exactly the file's first rows, up to a line end of the finished file.
 
-#include "ChildProcess.h"
-#include "LogFile.h"
-#include "ScratchDir.h"
+#include "logfile/LogFile.h"
+#include "platform/ChildProcess.h"
+#include "support/ScratchDir.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // segment one usual step after the row before, and the stamp the file shows is found again from
 // every time and the other way round.
 
-#include "LogText.h"
+#include "logfile/LogText.h"
 
 #include <gtest/gtest.h>
 

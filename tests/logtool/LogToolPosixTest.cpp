@@ -1,9 +1,9 @@
 // questrovia-log on a name only a POSIX file system takes: a newline and a byte that is not UTF-8
 // are shown escaped, in quotes, never raw to the terminal.
 
-#include "CsvFormat.h"
-#include "LogToolMain.h"
-#include "ScratchDir.h"
+#include "core/CsvFormat.h"
+#include "logtool/LogToolMain.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

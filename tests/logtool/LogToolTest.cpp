@@ -2,9 +2,9 @@
 // statuses and messages as a table, stats against the rows themselves, cut against the bytes of
 // the input, standard input read in small pieces, and the progress line.
 
-#include "CsvFormat.h"
-#include "LogToolMain.h"
-#include "ScratchDir.h"
+#include "core/CsvFormat.h"
+#include "logtool/LogToolMain.h"
+#include "support/ScratchDir.h"
 
 #include <cmath>
 #include <filesystem>

@@ -3,8 +3,8 @@
 // message that comes again left out by its place in the recording, a gap named, a new recording
 // started afresh, and the same after the archive itself restarts.
 
-#include "Broker.h"
-#include "RecorderFixture.h"
+#include "publish/Broker.h"
+#include "recorder/RecorderFixture.h"
 
 #include <csignal>
 #include <sys/wait.h>

@@ -2,8 +2,8 @@
 // --mqtt-auth (never shown), TLS with --ca; and what the broker says of a recorder that
 // disappears: its last will, "offline", retained.
 
-#include "Broker.h"
-#include "RecorderFixture.h"
+#include "publish/Broker.h"
+#include "recorder/RecorderFixture.h"
 
 #include <csignal>
 #include <sys/wait.h>

@@ -4,12 +4,12 @@
 // and beyond it the dropped rows are counted, said and the only ones missing; a broker that is not
 // there yet at the start is tried again until it is.
 
-#include "Broker.h"
-#include "CsvFormat.h"
-#include "Exceptions.h"
-#include "PublishAddress.h"
-#include "Publisher.h"
-#include "RecorderFixture.h"
+#include "core/CsvFormat.h"
+#include "core/Exceptions.h"
+#include "publish/Broker.h"
+#include "publish/PublishAddress.h"
+#include "publish/Publisher.h"
+#include "recorder/RecorderFixture.h"
 
 #include <algorithm>
 #include <atomic>

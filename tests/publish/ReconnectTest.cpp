@@ -3,10 +3,10 @@
 // (nobody listening, a broker that never answers, a certificate it cannot check) is said within
 // seconds, once.
 
-#include "Broker.h"
-#include "CsvFormat.h"
-#include "Publisher.h"
-#include "RecorderFixture.h"
+#include "core/CsvFormat.h"
+#include "publish/Broker.h"
+#include "publish/Publisher.h"
+#include "recorder/RecorderFixture.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // --config: a service's options from a file, one a line, with the command line over them; and the
 // refusals of the options of a long recording, each naming what is wrong.
 
-#include "ConfigFile.h"
-#include "RecorderFixture.h"
-#include "RecorderOptions.h"
+#include "recorder/ConfigFile.h"
+#include "recorder/RecorderFixture.h"
+#include "recorder/RecorderOptions.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // own, writing to a tmpfs of 512 KiB, stops before the tmpfs has less free than the limit, with
 // every row it wrote whole.
 
-#include "CsvFormat.h"
-#include "SimulatedDevice.h"
+#include "core/CsvFormat.h"
+#include "device/SimulatedDevice.h"
 
 #include <filesystem>
 #include <fstream>

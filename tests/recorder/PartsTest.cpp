@@ -2,9 +2,9 @@
 // joined together, their names on a clock the test sets (across midnight, stepped back and
 // forward), what --keep removes, what --on-close is given, and the stop for free space.
 
-#include "LogParts.h"
-#include "RecorderFixture.h"
-#include "SplitSchedule.h"
+#include "recorder/LogParts.h"
+#include "recorder/RecorderFixture.h"
+#include "recorder/SplitSchedule.h"
 
 #include <algorithm>
 #include <chrono>

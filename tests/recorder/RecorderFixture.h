@@ -4,13 +4,13 @@
 // own (also the current one, for the time-stamped names), with its standard output and error in
 // memory files that the test reads back.
 
-#include "CapturedOutput.h"
-#include "CsvFormat.h"
-#include "DeviceLibrary.h"
-#include "FixedTime.h"
-#include "RecorderMain.h"
-#include "ScratchDir.h"
-#include "ScriptedLibrary.h"
+#include "core/CsvFormat.h"
+#include "device/DeviceLibrary.h"
+#include "device/ScriptedLibrary.h"
+#include "recorder/RecorderMain.h"
+#include "support/CapturedOutput.h"
+#include "support/FixedTime.h"
+#include "support/ScratchDir.h"
 
 #include <cstdlib>
 #include <filesystem>

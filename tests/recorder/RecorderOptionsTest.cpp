@@ -1,14 +1,14 @@
 // The recorder's command line, case by case: what it accepts, what it refuses and how it says so
 // (the exit status and the first line of standard error), and what reaches the device.
 
-#include "RecorderOptions.h"
+#include "recorder/RecorderOptions.h"
 
-#include "DynamicLibrary.h"
-#include "ProgramName.h"
-#include "Publisher.h"
-#include "RecorderFixture.h"
-#include "StopRequests.h"
-#include "Version.h"
+#include "core/Version.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/ProgramName.h"
+#include "platform/StopRequests.h"
+#include "publish/Publisher.h"
+#include "recorder/RecorderFixture.h"
 
 #include <algorithm>
 #include <optional>

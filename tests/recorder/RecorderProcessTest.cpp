@@ -2,11 +2,11 @@
 // same simulator behind --library, when the test must know every scan it delivered), stopped by
 // its limits, by signals and by a reader of its standard output that leaves.
 
-#include "CsvFormat.h"
-#include "NotifySocket.h"
-#include "ServiceManager.h"
-#include "SimulatedDevice.h"
-#include "SimulatedLog.h"
+#include "core/CsvFormat.h"
+#include "device/SimulatedDevice.h"
+#include "platform/ServiceManager.h"
+#include "recorder/NotifySocket.h"
+#include "recorder/SimulatedLog.h"
 
 #include <atomic>
 #include <chrono>

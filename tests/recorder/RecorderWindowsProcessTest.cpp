@@ -2,10 +2,10 @@
 // its own, its messages in a file, stopped by its limits and by the console's Ctrl+Break, beside
 // a second run that must not replace its log.
 
-#include "CsvFormat.h"
-#include "ScratchDir.h"
-#include "SimulatedDevice.h"
-#include "SimulatedLog.h"
+#include "core/CsvFormat.h"
+#include "device/SimulatedDevice.h"
+#include "recorder/SimulatedLog.h"
+#include "support/ScratchDir.h"
 
 #include <algorithm>
 #include <chrono>

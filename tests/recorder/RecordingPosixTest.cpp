@@ -1,7 +1,7 @@
 // The recorder in the test's own process, ended the POSIX ways: a signal to the process, and
 // standard output into a pipe whose reader leaves or never reads.
 
-#include "RecorderFixture.h"
+#include "recorder/RecorderFixture.h"
 
 #include <chrono>
 #include <csignal>

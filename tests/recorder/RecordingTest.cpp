@@ -1,8 +1,8 @@
 // Recordings in the test's own process on a scripted device library: what reaches the file and
 // the device, the lines printed and the exit status, for the ways a recording ends and fails.
 
-#include "ProgressText.h"
-#include "RecorderFixture.h"
+#include "recorder/ProgressText.h"
+#include "recorder/RecorderFixture.h"
 
 #include <chrono>
 #include <thread>

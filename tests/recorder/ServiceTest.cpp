@@ -2,9 +2,9 @@
 // watchdog's keep-alives from the reading loop and from the waits of the stop, STOPPING), on a
 // socket of the test's own; no progress line in the journal; and the secrets it hands over.
 
-#include "NotifySocket.h"
-#include "RecorderFixture.h"
-#include "ServiceManager.h"
+#include "platform/ServiceManager.h"
+#include "recorder/NotifySocket.h"
+#include "recorder/RecorderFixture.h"
 
 #include <algorithm>
 

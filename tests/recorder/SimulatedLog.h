@@ -1,8 +1,8 @@
 #pragma once
 // What the recorder's process tests compare its files with: the simulator's scans as the log's
 // own bytes.
-#include "CsvFormat.h"
-#include "SimulatedDevice.h"
+#include "core/CsvFormat.h"
+#include "device/SimulatedDevice.h"
 
 #include <algorithm>
 #include <cstdint>

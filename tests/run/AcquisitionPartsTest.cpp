@@ -1,10 +1,10 @@
 // A log in parts at the run layer: where a full part ends against the reads' own boundaries, what
 // the writer's change of file leaves in each part, and what the caller is told of finished parts.
 
-#include "Acquisition.h"
-#include "CsvFormat.h"
-#include "ScratchDir.h"
-#include "ScriptedLibrary.h"
+#include "core/CsvFormat.h"
+#include "device/ScriptedLibrary.h"
+#include "run/Acquisition.h"
+#include "support/ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>

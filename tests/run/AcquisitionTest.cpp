@@ -1,11 +1,11 @@
 // The device and log-file side of Start, the tick and Stop, against the scripted device library.
 
-#include "Acquisition.h"
+#include "run/Acquisition.h"
 
-#include "CsvFormat.h"
-#include "RunMessages.h"
-#include "ScratchDir.h"
-#include "ScriptedLibrary.h"
+#include "core/CsvFormat.h"
+#include "device/ScriptedLibrary.h"
+#include "run/RunMessages.h"
+#include "support/ScratchDir.h"
 
 #include <cmath>
 #include <cstdlib>

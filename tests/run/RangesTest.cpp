@@ -1,6 +1,6 @@
 // The range names a user may type.
 
-#include "Ranges.h"
+#include "run/Ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // size limit, stalled), a device that goes silent, scans with time stamps that cannot be
 // converted. Each case checks the file and the lines the user is told.
 
-#include "Acquisition.h"
-#include "CsvFormat.h"
-#include "RunMessages.h"
-#include "ScriptedLibrary.h"
+#include "core/CsvFormat.h"
+#include "device/ScriptedLibrary.h"
+#include "run/Acquisition.h"
+#include "run/RunMessages.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "RunStatus.h"
+#include "run/RunStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ChartPane.h"
+#include "app/chart/ChartPane.h"
 
-#include "ChartView.h"
+#include "app/chart/ChartView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,8 +8,8 @@
 // Its mnemonics stay clear of the window's (A, O, F, R) and the menu's (Q, V, H, C): Span S,
 // Fit T, Pause P.
 
-#include "ChartSettings.h"
-#include "ChartTrace.h"
+#include "app/chart/ChartSettings.h"
+#include "chartmodel/ChartTrace.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "ChartRenderer.h"
+#include "app/chart/ChartRenderer.h"
 
-#include "ChartStyle.h"
-#include "NumberFormat.h"
-#include "Windows1252.h"
+#include "app/chart/ChartStyle.h"
+#include "core/NumberFormat.h"
+#include "core/Windows1252.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -10,10 +10,10 @@
 // Everything is in the widget's coordinates except the ring, which has one column per device
 // pixel. QtGui only: no widget is needed to draw a frame, so a benchmark can time one.
 
-#include "ChartColumns.h"
-#include "ChartScale.h"
-#include "ChartStyle.h"
-#include "GlyphText.h"
+#include "app/GlyphText.h"
+#include "app/chart/ChartStyle.h"
+#include "chartmodel/ChartColumns.h"
+#include "chartmodel/ChartScale.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "ChartSettings.h"
+#include "app/chart/ChartSettings.h"
 
-#include "ChartRenderer.h"
+#include "app/chart/ChartRenderer.h"
 
 #include <QSettings>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "ChartStyle.h"
+#include "app/chart/ChartStyle.h"
 
-#include "Windows1252.h"
+#include "core/Windows1252.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // channels' colours and names, the room around the plot, the grid's colours, numbers with the
 // user's decimal symbol, the legend's keys and the volts axis. QtGui only.
 
-#include "ChartScale.h"
+#include "chartmodel/ChartScale.h"
 
 #include <QColor>
 #include <QFontMetricsF>

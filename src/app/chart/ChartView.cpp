@@ -1,4 +1,4 @@
-#include "ChartView.h"
+#include "app/chart/ChartView.h"
 
 #include <QEvent>
 #include <QPaintEvent>

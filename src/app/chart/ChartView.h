@@ -11,7 +11,7 @@
 // reading causes anyway; a timer only catches the scans of a run's last moments, when no more
 // arrive.
 
-#include "ChartRenderer.h"
+#include "app/chart/ChartRenderer.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "CursorMeasure.h"
+#include "app/viewer/CursorMeasure.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,7 +6,7 @@
 // shows, never of the click positions between scans, so a count or a mean can be checked against
 // the rows the table names; Export Span writes the same rows.
 
-#include "LogFile.h"
+#include "logfile/LogFile.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "CursorTable.h"
+#include "app/viewer/CursorTable.h"
 
-#include "ChartStyle.h"
+#include "app/chart/ChartStyle.h"
 
 #include <QApplication>
 #include <QClipboard>

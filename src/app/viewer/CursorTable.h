@@ -4,8 +4,8 @@
 // cursor, Δt, 1/Δt and ΔV, and between the cursors per channel the count, minimum, maximum,
 // mean, RMS, standard deviation and peak-to-peak. Ctrl+C copies it whole as tab-separated text.
 
-#include "CursorMeasure.h"
-#include "LogTimeAxis.h"
+#include "app/viewer/CursorMeasure.h"
+#include "app/viewer/LogTimeAxis.h"
 
 #include <QTableWidget>
 

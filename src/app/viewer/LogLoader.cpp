@@ -1,7 +1,7 @@
-#include "LogLoader.h"
+#include "app/viewer/LogLoader.h"
 
-#include "Exceptions.h"
-#include "FileIdentity.h"
+#include "core/Exceptions.h"
+#include "platform/FileIdentity.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -16,7 +16,7 @@
 // While following, the name is checked too: a log that another file replaced under its name (a
 // rename over it) is reported, since the open file itself never shows it.
 
-#include "LogFile.h"
+#include "logfile/LogFile.h"
 
 #include <QObject>
 #include <QString>

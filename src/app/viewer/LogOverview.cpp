@@ -1,7 +1,7 @@
-#include "LogOverview.h"
+#include "app/viewer/LogOverview.h"
 
-#include "ChartStyle.h"
-#include "LogPlot.h"
+#include "app/chart/ChartStyle.h"
+#include "app/viewer/LogPlot.h"
 
 #include <QMouseEvent>
 #include <QPainter>

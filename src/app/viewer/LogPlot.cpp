@@ -1,4 +1,4 @@
-#include "LogPlot.h"
+#include "app/viewer/LogPlot.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -8,7 +8,7 @@
 // the newest scan stays at the right edge (+ and - zoom about it); a move into the past ends
 // following, End starts it.
 
-#include "LogPlotRenderer.h"
+#include "app/viewer/LogPlotRenderer.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "LogPlotRenderer.h"
+#include "app/viewer/LogPlotRenderer.h"
 
-#include "ChartStyle.h"
+#include "app/chart/ChartStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

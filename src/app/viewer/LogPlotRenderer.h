@@ -9,9 +9,9 @@
 // fitted scale. QtGui only, so a benchmark can
 // time a frame without a window.
 
-#include "ChartScale.h"
-#include "LogFile.h"
-#include "LogTimeAxis.h"
+#include "app/viewer/LogTimeAxis.h"
+#include "chartmodel/ChartScale.h"
+#include "logfile/LogFile.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,8 +1,8 @@
-#include "LogTimeAxis.h"
+#include "app/viewer/LogTimeAxis.h"
 
-#include "ChartScale.h"
-#include "ChartStyle.h"
-#include "LogNaming.h"
+#include "app/chart/ChartStyle.h"
+#include "chartmodel/ChartScale.h"
+#include "core/LogNaming.h"
 
 #include <QFile>
 #include <QFileInfo>

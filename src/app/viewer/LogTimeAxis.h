@@ -4,7 +4,7 @@
 // name tells when its first row was written ("Log YYYYMMDD_HHMMSS.csv", "Log ..._2.csv": the
 // names the window gives its time-stamped logs). Times are the reader's unwrapped µs.
 
-#include "TimeLine.h"
+#include "logfile/TimeLine.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "LogViewer.h"
+#include "app/viewer/LogViewer.h"
 
-#include "ChartSettings.h"
-#include "ChartStyle.h"
-#include "CursorTable.h"
-#include "Exceptions.h"
-#include "LogOverview.h"
-#include "LogPlot.h"
-#include "Ranges.h"
-#include "SpanExport.h"
-#include "SystemError.h"
+#include "app/chart/ChartSettings.h"
+#include "app/chart/ChartStyle.h"
+#include "app/viewer/CursorTable.h"
+#include "app/viewer/LogOverview.h"
+#include "app/viewer/LogPlot.h"
+#include "core/Exceptions.h"
+#include "logfile/SpanExport.h"
+#include "platform/SystemError.h"
+#include "run/Ranges.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 // comes in, with progress and Cancel in the status bar; a log that grows is followed. A file that
 // is not a log shows the reader's message in place of the plot and nothing else happens.
 
-#include "LogLoader.h"
+#include "app/viewer/LogLoader.h"
 
 #include <QMainWindow>
 #include <memory>

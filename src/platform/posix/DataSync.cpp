@@ -1,4 +1,4 @@
-#include "DataSync.h"
+#include "platform/DataSync.h"
 
 #include <cerrno>
 #include <unistd.h>

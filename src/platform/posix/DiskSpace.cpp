@@ -1,4 +1,4 @@
-#include "DiskSpace.h"
+#include "platform/DiskSpace.h"
 
 #include <cerrno>
 #include <sys/statvfs.h>

@@ -1,7 +1,7 @@
-#include "File.h"
+#include "platform/File.h"
 
-#include "ShareRecords.h"
-#include "SystemError.h"
+#include "platform/SystemError.h"
+#include "platform/posix/ShareRecords.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "FileRemoval.h"
+#include "platform/FileRemoval.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "FolderNames.h"
+#include "platform/FolderNames.h"
 
 #include <cerrno>
 #include <dirent.h>

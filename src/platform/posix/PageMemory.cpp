@@ -1,4 +1,4 @@
-#include "PageMemory.h"
+#include "platform/PageMemory.h"
 
 #include <sys/mman.h>
 

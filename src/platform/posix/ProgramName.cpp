@@ -1,4 +1,4 @@
-#include "ProgramName.h"
+#include "platform/ProgramName.h"
 
 std::string ProgramNameFrom(const std::string& StartedAs) {
     const size_t Slash = StartedAs.rfind('/');

@@ -1,6 +1,6 @@
-#include "ShareRecords.h"
+#include "platform/posix/ShareRecords.h"
 
-#include "File.h"
+#include "platform/File.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "StopRequests.h"
+#include "platform/StopRequests.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "UserLocale.h"
+#include "platform/UserLocale.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "WriteSignals.h"
+#include "platform/WriteSignals.h"
 
 #include <csignal>
 #include <pthread.h>

@@ -1,6 +1,6 @@
-#include "DataSync.h"
+#include "platform/DataSync.h"
 
-#include "Win32Error.h"
+#include "platform/win32/Win32Error.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "DynamicLibrary.h"
+#include "platform/DynamicLibrary.h"
 
-#include "Win32Text.h"
+#include "platform/win32/Win32Text.h"
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
-#include "File.h"
+#include "platform/File.h"
 
-#include "SystemError.h"
-#include "Win32Error.h"
-#include "Win32Text.h"
+#include "platform/SystemError.h"
+#include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32Text.h"
 
 #include <cerrno>
 #include <io.h>

@@ -1,7 +1,7 @@
-#include "FileRemoval.h"
+#include "platform/FileRemoval.h"
 
-#include "Win32Error.h"
-#include "Win32Text.h"
+#include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32Text.h"
 
 #include <cerrno>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "HandleNotifier.h"
+#include "platform/HandleNotifier.h"
 
 #include <QWinEventNotifier>
 #include <windows.h>

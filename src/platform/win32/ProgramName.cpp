@@ -1,4 +1,4 @@
-#include "ProgramName.h"
+#include "platform/ProgramName.h"
 
 #include <algorithm>
 #include <cctype>

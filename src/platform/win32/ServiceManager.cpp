@@ -1,4 +1,4 @@
-#include "ServiceManager.h"
+#include "platform/ServiceManager.h"
 
 // A Windows service talks to its manager through a service main of its own, which this program
 // does not have: run from a console or the task scheduler, it is never supervised.

@@ -1,6 +1,6 @@
-#include "SystemError.h"
+#include "platform/SystemError.h"
 
-#include "Win32Error.h"
+#include "platform/win32/Win32Error.h"
 
 #include <cerrno>
 #include <cstring>

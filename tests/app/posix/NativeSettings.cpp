@@ -1,3 +1,3 @@
-#include "NativeSettings.h"
+#include "app/NativeSettings.h"
 
 void ForgetNativeSettings() {}

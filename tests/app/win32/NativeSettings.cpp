@@ -1,4 +1,4 @@
-#include "NativeSettings.h"
+#include "app/NativeSettings.h"
 
 #include <QSettings>
 

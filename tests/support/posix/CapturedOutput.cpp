@@ -1,4 +1,4 @@
-#include "CapturedOutput.h"
+#include "support/CapturedOutput.h"
 
 #include <stdexcept>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "OpenHandles.h"
+#include "support/OpenHandles.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "CapturedOutput.h"
+#include "support/CapturedOutput.h"
 
 #include <fcntl.h>
 #include <fstream>

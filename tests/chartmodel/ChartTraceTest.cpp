@@ -1,6 +1,6 @@
 // The trace's clock: chart time from device ticks, breaks where the time jumps, the ring.
 
-#include "ChartTrace.h"
+#include "chartmodel/ChartTrace.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

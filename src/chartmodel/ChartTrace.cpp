@@ -1,4 +1,4 @@
-#include "ChartTrace.h"
+#include "chartmodel/ChartTrace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "ChartColumns.h"
+#include "chartmodel/ChartColumns.h"
 
-#include "WideArithmetic.h"
+#include "core/WideArithmetic.h"
 
 #include <cmath>
 

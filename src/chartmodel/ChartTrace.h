@@ -10,7 +10,7 @@
 // runs backwards or delivers nonsense), the scan after the jump is marked as following a break,
 // and a chart draws no line across it.
 
-#include "VordaxApi.h"
+#include "device/VordaxApi.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The per-column envelope against a brute-force minimum and maximum over every scan, for a table
 // of signals, computed in one go and in the pieces a scrolling chart asks for.
 
-#include "ChartColumns.h"
+#include "chartmodel/ChartColumns.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

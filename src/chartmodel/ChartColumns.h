@@ -5,7 +5,7 @@
 // into the column starts. Columns are counted on an absolute grid of chart time, so a column
 // keeps its number (and its contents) while the chart scrolls.
 
-#include "ChartTrace.h"
+#include "chartmodel/ChartTrace.h"
 
 #include <cstdint>
 #include <limits>

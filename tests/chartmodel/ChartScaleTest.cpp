@@ -1,4 +1,4 @@
-#include "ChartScale.h"
+#include "chartmodel/ChartScale.h"
 
 #include <gtest/gtest.h>
 
