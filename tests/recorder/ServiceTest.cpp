@@ -22,8 +22,15 @@ TEST_F(RecorderTest, TellsTheServiceManagerItIsReadyAliveAndStopping) {
     const std::vector<std::string> Heard = Socket.Messages();
     ASSERT_GE(Heard.size(), 3u);
     EXPECT_EQ(Heard.front(), "READY=1\nSTATUS=Recording: 0 rows to run.csv");
-    EXPECT_TRUE(Heard.back().starts_with("STOPPING=1\nSTATUS=Stopping: ")) << Heard.back();
-    const auto Alive = std::count(Heard.begin(), Heard.end(), "WATCHDOG=1");
+    const auto Stopping = std::find_if(Heard.begin(), Heard.end(), [](const std::string& Text) {
+        return Text.starts_with("STOPPING=1\nSTATUS=Stopping: ");
+    });
+    ASSERT_NE(Stopping, Heard.end());
+    // The stop's own waits keep the watchdog fed too: on a busy machine one of them can come
+    // after STOPPING, and nothing else may.
+    EXPECT_TRUE(std::all_of(Stopping + 1, Heard.end(),
+                            [](const std::string& Text) { return Text == "WATCHDOG=1"; }));
+    const auto Alive = std::count(Heard.begin(), Stopping, "WATCHDOG=1");
     // Every 100 ms of a second.
     EXPECT_GE(Alive, 7);
     EXPECT_LE(Alive, 11);
