@@ -12,6 +12,12 @@
 #include <memory>
 #include <vector>
 
+// A text that differs shows as text in a failure, not as a row of 2-byte objects. Found by
+// GoogleTest beside QString itself, in the global namespace.
+inline void PrintTo(const QString& Text, std::ostream* Out) {
+    *Out << '"' << Text.toStdString() << '"';
+}
+
 struct TReportedError {
     QString Caption;
     QString Text;
