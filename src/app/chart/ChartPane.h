@@ -8,7 +8,7 @@
 // Its mnemonics stay clear of the window's (A, O, F, R) and the menu's (Q, V, H, C): Span S,
 // Fit T, Pause P.
 
-#include "app/chart/ChartSettings.h"
+#include "app/settings/ChartSettings.h"
 #include "chartmodel/ChartTrace.h"
 
 #include <QWidget>
