@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     // own request; either way the log is to be closed before the system ends the process.
     QObject::connect(&Application, &QGuiApplication::commitDataRequest, &MainForm,
                      [&MainForm](QSessionManager&) { MainForm.EndSession(); });
-    MainForm.DeviceLibrarySource = Library.Source();
+    MainForm.SetDeviceLibrarySource(Library.Source());
     MainForm.show();
     for (const QString& Log : Logs)
         MainForm.OpenLog(Log);

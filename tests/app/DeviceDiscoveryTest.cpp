@@ -34,8 +34,8 @@ TEST_P(Discovery, ListsTheSupportedDevicesAndSelectsTheFirst) {
 
     CreateForm();
 
-    EXPECT_EQ(Entries(Form->DeviceCombo), Case.Expected);
-    EXPECT_EQ(Form->DeviceCombo->currentIndex(), Case.Expected.isEmpty() ? -1 : 0);
+    EXPECT_EQ(Entries(Form->DeviceCombo()), Case.Expected);
+    EXPECT_EQ(Form->DeviceCombo()->currentIndex(), Case.Expected.isEmpty() ? -1 : 0);
     EXPECT_EQ(Form->DeviceIndex, Case.DeviceIndex);
     EXPECT_TRUE(Reports.empty());
 
@@ -133,23 +133,23 @@ class Selection : public TFormTest {
     }
 
     void PickSecondEntry() {
-        Form->DeviceCombo->setFocus();
-        QTest::keyClick(Form->DeviceCombo, Qt::Key_Down);
+        Form->DeviceCombo()->setFocus();
+        QTest::keyClick(Form->DeviceCombo(), Qt::Key_Down);
     }
 };
 
 TEST_F(Selection, PickingAnEntrySetsItsDevice) {
     PickSecondEntry();
-    EXPECT_EQ(Form->DeviceCombo->currentIndex(), 1);
+    EXPECT_EQ(Form->DeviceCombo()->currentIndex(), 1);
     EXPECT_EQ(Form->DeviceIndex, 5);
 }
 
 TEST_F(Selection, RedetectSelectsTheFirstEntryAgain) {
     PickSecondEntry();
     Library.Calls.clear();
-    QTest::mouseClick(Form->DeviceDetectButton, Qt::LeftButton);
-    EXPECT_EQ(Entries(Form->DeviceCombo), QStringList({"[2] Two(8180)", "[5] Five(8180)"}));
-    EXPECT_EQ(Form->DeviceCombo->currentIndex(), 0);
+    QTest::mouseClick(Form->DeviceDetectButton(), Qt::LeftButton);
+    EXPECT_EQ(Entries(Form->DeviceCombo()), QStringList({"[2] Two(8180)", "[5] Five(8180)"}));
+    EXPECT_EQ(Form->DeviceCombo()->currentIndex(), 0);
     EXPECT_EQ(Form->DeviceIndex, 2);
     EXPECT_EQ(Library.CallNames().size(), 32u + 1 + 2);
 }
@@ -158,9 +158,9 @@ TEST_F(Selection, RedetectAfterTheDeviceWasUnpluggedLeavesNothingSelected) {
     PickSecondEntry();
     Library.Mask = 1u << 3;
     Library.Devices = {Device(3, "Other", 0x9000)};
-    QTest::mouseClick(Form->DeviceDetectButton, Qt::LeftButton);
-    EXPECT_EQ(Form->DeviceCombo->count(), 0);
-    EXPECT_EQ(Form->DeviceCombo->currentIndex(), -1);
+    QTest::mouseClick(Form->DeviceDetectButton(), Qt::LeftButton);
+    EXPECT_EQ(Form->DeviceCombo()->count(), 0);
+    EXPECT_EQ(Form->DeviceCombo()->currentIndex(), -1);
     EXPECT_EQ(Form->DeviceIndex, -1);
     EXPECT_TRUE(Reports.empty());
 }
@@ -195,8 +195,8 @@ TEST_F(TFormTest, AnErrorWhileListingIsReportedAndTheWindowStillOpens) {
     EXPECT_TRUE(Form->isVisible());
 
     // The entries added so far stay, none is selected and no device is.
-    EXPECT_EQ(Entries(Form->DeviceCombo), QStringList({"[1] D(8180)"}));
-    EXPECT_EQ(Form->DeviceCombo->currentIndex(), -1);
+    EXPECT_EQ(Entries(Form->DeviceCombo()), QStringList({"[1] D(8180)"}));
+    EXPECT_EQ(Form->DeviceCombo()->currentIndex(), -1);
     EXPECT_EQ(Form->DeviceIndex, -1);
 }
 
@@ -206,7 +206,7 @@ TEST_F(TFormTest, AFoundLibraryThatCannotServeListsTheSimulatedDevice) {
     const TDeviceLibrary Loaded = LoadDeviceLibrary(INCOMPLETE_LIBRARY_PATH);
     ASSERT_TRUE(Loaded.IsSimulated());
     Form = std::make_unique<TMainForm>(Loaded.Table(), Report);
-    EXPECT_EQ(Entries(Form->DeviceCombo), QStringList{"[0] Simulated device(8180)"});
+    EXPECT_EQ(Entries(Form->DeviceCombo()), QStringList{"[0] Simulated device(8180)"});
     EXPECT_EQ(Form->DeviceIndex, 0);
     Form.reset();
 }
@@ -221,11 +221,11 @@ TEST_F(TFormTest, TheOpenedListIsAsWideAsItsLongestEntry) {
     CreateForm();
     const std::unique_ptr<QStyle> Windows(QStyleFactory::create(QStringLiteral("Windows")));
     ASSERT_TRUE(Windows);
-    QComboBox* Combo = Form->DeviceCombo;
+    QComboBox* Combo = Form->DeviceCombo();
     Combo->setStyle(Windows.get());
     Combo->view()->setStyle(Windows.get());
     // Listed again under that style, as the window lists them under its own at the start.
-    QTest::mouseClick(Form->DeviceDetectButton, Qt::LeftButton);
+    QTest::mouseClick(Form->DeviceDetectButton(), Qt::LeftButton);
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     const QRect Closed = Combo->geometry();

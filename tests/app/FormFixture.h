@@ -5,6 +5,7 @@
 
 #include "app/ErrorReport.h"
 #include "app/MainForm.h"
+#include "app/ReadoutLabel.h"
 #include "app/TestSettings.h"
 #include "device/ScriptedLibrary.h"
 

@@ -74,7 +74,7 @@ class MainFormChart : public TFormTest {
     QAction* Action(const char* Name) const {
         return Form->findChild<QAction*>(QLatin1String(Name));
     }
-    QString Memo() const { return Form->LogMemo->toPlainText(); }
+    QString Memo() const { return Form->LogMemo()->toPlainText(); }
 
     QTemporaryDir FDir;
 };
@@ -82,16 +82,16 @@ class MainFormChart : public TFormTest {
 TEST_F(MainFormChart, ShowingAndHidingTheChartMovesNoControlAndGivesTheWidthBack) {
     Open();
     // A new user sees the chart beside the controls, which keep the design's client area.
-    ASSERT_TRUE(Form->ChartPane->isVisible());
+    ASSERT_TRUE(Form->ChartPane()->isVisible());
     EXPECT_EQ(Form->ClientRect().size(), QSize(216, 448));
-    EXPECT_EQ(Form->ChartPane->x(), 216);
+    EXPECT_EQ(Form->ChartPane()->x(), 216);
     const std::map<std::string, QRect> Shown = Places();
     const int ShownWidth = Form->width(), Height = Form->height();
 
     // F2 hides it: the window gives the pane's width back, nothing else moves.
     QTest::keyClick(Form.get(), Qt::Key_F2);
     ASSERT_TRUE(WidthBecomes(216));
-    EXPECT_FALSE(Form->ChartPane->isVisible());
+    EXPECT_FALSE(Form->ChartPane()->isVisible());
     EXPECT_EQ(Places(), Shown);
     EXPECT_EQ(Form->height(), Height);
 
@@ -100,7 +100,7 @@ TEST_F(MainFormChart, ShowingAndHidingTheChartMovesNoControlAndGivesTheWidthBack
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_C);
     ASSERT_TRUE(WidthBecomes(ShownWidth));
-    EXPECT_TRUE(Form->ChartPane->isVisible());
+    EXPECT_TRUE(Form->ChartPane()->isVisible());
     EXPECT_EQ(Places(), Shown);
 
     // A window made wider while the chart is hidden keeps its wider controls when the chart
@@ -125,7 +125,7 @@ TEST_F(MainFormChart, ShowingAndHidingTheChartMovesNoControlAndGivesTheWidthBack
 
 TEST_F(MainFormChart, AMaximisedWindowKeepsItsSizeAndSharesItWithTheChart) {
     Open();
-    const int PaneWidth = Form->ChartPane->width();
+    const int PaneWidth = Form->ChartPane()->width();
     Form->ShowChart(false);
     Form->showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->isMaximized() && Form->width() > 600; }, 2000));
@@ -134,7 +134,7 @@ TEST_F(MainFormChart, AMaximisedWindowKeepsItsSizeAndSharesItWithTheChart) {
     Form->ShowChart(true);
     QApplication::processEvents();
     EXPECT_EQ(Form->size(), Maximised);
-    EXPECT_EQ(Form->ChartPane->width(), PaneWidth);
+    EXPECT_EQ(Form->ChartPane()->width(), PaneWidth);
     EXPECT_EQ(Form->ClientRect().width(), Maximised.width() - PaneWidth);
     Form->ShowChart(false);
     QApplication::processEvents();
@@ -152,24 +152,24 @@ TEST_F(MainFormChart, ChoicesLiveInTheirOwnFileAndBrenimIsNeverTouched) {
             Settings.Write(Ranges);
         Open();
         Form->ShowChart(false);
-        Form->ChartPane->SpanCombo->setCurrentIndex(Form->ChartPane->SpanCombo->findData(60));
-        Form->ChartPane->FitCheck->setChecked(true);
-        Form->ChartPane->PauseButton->setChecked(true); // not a choice that is kept
+        Form->ChartPane()->SpanCombo->setCurrentIndex(Form->ChartPane()->SpanCombo->findData(60));
+        Form->ChartPane()->FitCheck->setChecked(true);
+        Form->ChartPane()->PauseButton->setChecked(true); // not a choice that is kept
         EXPECT_EQ(Settings.Read(), WithRanges ? std::optional(Ranges) : std::nullopt);
         ASSERT_TRUE(QFile::exists(ChartFile()));
 
         // The next window starts with them.
         Form.reset();
         Open();
-        EXPECT_FALSE(Form->ChartPane->isVisibleTo(Form.get()));
-        EXPECT_FALSE(Form->ChartAction->isChecked());
+        EXPECT_FALSE(Form->ChartPane()->isVisibleTo(Form.get()));
+        EXPECT_FALSE(Action("ChartAction")->isChecked());
         EXPECT_EQ(Form->width(), 216);
         EXPECT_EQ(Form->ClientRect().size(), QSize(216, 448));
-        EXPECT_EQ(Form->ChartPane->SpanSeconds(), 60);
-        EXPECT_TRUE(Form->ChartPane->Fit());
-        EXPECT_FALSE(Form->ChartPane->PauseButton->isChecked());
+        EXPECT_EQ(Form->ChartPane()->SpanSeconds(), 60);
+        EXPECT_TRUE(Form->ChartPane()->Fit());
+        EXPECT_FALSE(Form->ChartPane()->PauseButton->isChecked());
         EXPECT_EQ(Settings.Read(), WithRanges ? std::optional(Ranges) : std::nullopt);
-        EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), WithRanges ? 3 : 1);
+        EXPECT_EQ(Form->AD0RangeRadios()->ItemIndex(), WithRanges ? 3 : 1);
         Form.reset();
     }
 }
@@ -182,9 +182,9 @@ TEST_F(MainFormChart, UnusableChartSettingsAreReportedAndDefaultsServe) {
         File.write("[General]\nShown=perhaps\nSpan=7\nFit=true\n");
     }
     Open();
-    EXPECT_TRUE(Form->ChartPane->isVisible());     // the default
-    EXPECT_EQ(Form->ChartPane->SpanSeconds(), 10); // the default
-    EXPECT_TRUE(Form->ChartPane->Fit());           // a usable value is taken
+    EXPECT_TRUE(Form->ChartPane()->isVisible());     // the default
+    EXPECT_EQ(Form->ChartPane()->SpanSeconds(), 10); // the default
+    EXPECT_TRUE(Form->ChartPane()->Fit());           // a usable value is taken
     EXPECT_TRUE(Memo().contains(QStringLiteral("The chart settings in %1 could not all be used; "
                                                "the chart takes its defaults for those.")
                                     .arg(ChartFile())))
@@ -206,7 +206,7 @@ TEST_F(MainFormChart, UnusableChartSettingsAreReportedAndDefaultsServe) {
 TEST_F(MainFormChart, MenuMnemonicsStayClearOfTheWindowsAndOfEachOther) {
     Open();
     QStringList Titles;
-    for (QAction* Menu : Form->MenuBar->actions())
+    for (QAction* Menu : Form->findChild<QMenuBar*>(QStringLiteral("MenuBar"))->actions())
         Titles << Menu->text();
     EXPECT_EQ(Titles, QStringList({"&Questrovia", "&View", "&Help"}));
     struct TItem {
@@ -222,7 +222,7 @@ TEST_F(MainFormChart, MenuMnemonicsStayClearOfTheWindowsAndOfEachOther) {
         EXPECT_EQ(Action(Item.Name)->text(), Item.Text);
         EXPECT_EQ(Action(Item.Name)->shortcut(), Item.Shortcut) << Item.Name;
     }
-    EXPECT_TRUE(Form->ChartAction->isCheckable());
+    EXPECT_TRUE(Action("ChartAction")->isCheckable());
 
     // Every Alt+letter of the window: the design's, the menu bar's and the chart pane's. Only the
     // two range groups share theirs, as they always did.
@@ -249,13 +249,13 @@ TEST_F(MainFormChart, MenuMnemonicsStayClearOfTheWindowsAndOfEachOther) {
         {'T', "ChartFitCheck"},  {'P', "ChartPauseButton"}};
     EXPECT_EQ(Letters, Expected);
     // Within the View menu, C is the chart's.
-    EXPECT_EQ(Form->ChartAction->text(), "&Chart");
+    EXPECT_EQ(Action("ChartAction")->text(), "&Chart");
 }
 
 TEST_F(MainFormChart, QuitClosesTheWindowAndStopsARunFirst) {
     Open();
-    Form->NoLogRadio->setChecked(true);
-    Form->StartButton->click();
+    Form->NoLogRadio()->setChecked(true);
+    Form->StartButton()->click();
     ASSERT_TRUE(Form->Acquisition().Running());
     QTest::keyClick(Form.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(Form->isVisible());
@@ -265,7 +265,7 @@ TEST_F(MainFormChart, QuitClosesTheWindowAndStopsARunFirst) {
 
 TEST_F(MainFormChart, AboutNamesTheVersionTheLibraryQtAndTheLicence) {
     Open();
-    Form->DeviceLibrarySource = "/opt/vordax/libVORDAX.so";
+    Form->SetDeviceLibrarySource("/opt/vordax/libVORDAX.so");
     Action("AboutAction")->trigger();
     auto* Box = Form->findChild<QMessageBox*>(QStringLiteral("AboutBox"));
     ASSERT_NE(Box, nullptr);
@@ -293,14 +293,14 @@ TEST_F(MainFormChart, OpenLogFolderShowsTheFolderOfTheLastLog) {
     Open();
     EXPECT_FALSE(Action("OpenLogFolderAction")->isEnabled()); // no log yet
     ASSERT_TRUE(QDir(FDir.path()).mkpath(QStringLiteral("logs")));
-    Form->GivenNameRadio->setChecked(true);
-    Form->GivenNameEdit->setText(FDir.path() + QStringLiteral("/logs/run.csv"));
-    Form->StartButton->click();
-    Form->StopButton->click();
+    Form->GivenNameRadio()->setChecked(true);
+    Form->GivenNameEdit()->setText(FDir.path() + QStringLiteral("/logs/run.csv"));
+    Form->StartButton()->click();
+    Form->StopButton()->click();
     // A later run without a log leaves the last log where it was.
-    Form->NoLogRadio->setChecked(true);
-    Form->StartButton->click();
-    Form->StopButton->click();
+    Form->NoLogRadio()->setChecked(true);
+    Form->StartButton()->click();
+    Form->StopButton()->click();
     ASSERT_TRUE(Action("OpenLogFolderAction")->isEnabled());
 
     TUrlCatcher Catcher;
@@ -325,9 +325,9 @@ class MainFormChartSignal : public MainFormChart {
     static constexpr double Period = 32000;
     void RunTheSignal() {
         Open();
-        Form->NoLogRadio->setChecked(true);
-        Form->StartButton->click();
-        Form->ReadTime->stop(); // the test ticks by hand
+        Form->NoLogRadio()->setChecked(true);
+        Form->StartButton()->click();
+        Form->ReadTime()->stop(); // the test ticks by hand
         std::vector<TScanRecord> Scans;
         for (int I = 0; I < 1000; ++I)
             if (I < 700 || I >= 800)
@@ -338,15 +338,15 @@ class MainFormChartSignal : public MainFormChart {
                                              Scans.begin() + std::min(Scans.size(), I + 42))});
             Form->ReadTimeTimer();
         }
-        EXPECT_EQ(Form->ChartPane->Trace().Appended(), Scans.size()); // every scan, once
+        EXPECT_EQ(Form->ChartPane()->Trace().Appended(), Scans.size()); // every scan, once
     }
     // The picture as the window shows it, and where the renderer put things.
     QImage Picture() {
-        Form->ChartPane->View->Frame();
+        Form->ChartPane()->View->Frame();
         QApplication::processEvents();
-        return Form->ChartPane->View->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return Form->ChartPane()->View->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
-    const TChartRenderer& Renderer() const { return Form->ChartPane->View->Renderer(); }
+    const TChartRenderer& Renderer() const { return Form->ChartPane()->View->Renderer(); }
     int X(double ScanNumber) const {
         const int64_t Time = static_cast<int64_t>(ScanNumber * Period);
         return static_cast<int>(Renderer().ColumnX(Renderer().Grid().ColumnOf(Time)));
@@ -363,7 +363,8 @@ TEST_F(MainFormChartSignal, TheSpikeShowsInItsColumnAndTheLostScansLeaveAGap) {
     RunTheSignal();
     for (const int Seconds : {1, 10}) {
         SCOPED_TRACE(Seconds);
-        Form->ChartPane->SpanCombo->setCurrentIndex(Form->ChartPane->SpanCombo->findData(Seconds));
+        Form->ChartPane()->SpanCombo->setCurrentIndex(
+            Form->ChartPane()->SpanCombo->findData(Seconds));
         const QImage Image = Picture();
         const QRgb Spike = TChartRenderer::ChannelColors[0].rgb();
         const int SpikeY = static_cast<int>(Renderer().VoltsY(5));
@@ -389,38 +390,38 @@ TEST_F(MainFormChartSignal, TheSpikeShowsInItsColumnAndTheLostScansLeaveAGap) {
                 EXPECT_TRUE(Has(Image, X, Channel)) << X;
         EXPECT_EQ(X(999), Renderer().PlotRect().right());
     }
-    Form->StopButton->click();
+    Form->StopButton()->click();
 }
 
 TEST_F(MainFormChartSignal, PauseFreezesThePictureWhileTheLogGoesOn) {
     RunTheSignal();
     const QImage Before = Picture();
     const int64_t Right = Renderer().RightColumn();
-    Form->ChartPane->PauseButton->click();
+    Form->ChartPane()->PauseButton->click();
     Library.Reads.push_back({0, {Scan(1000 * Period, 9, 9), Scan(1500 * Period, 9, 9)}});
     Form->ReadTimeTimer();
-    EXPECT_EQ(Form->ChartPane->Trace().Appended(), 902u); // still fed
+    EXPECT_EQ(Form->ChartPane()->Trace().Appended(), 902u); // still fed
     EXPECT_EQ(Picture(), Before);
     EXPECT_EQ(Renderer().RightColumn(), Right);
     // Un-pausing jumps to now.
-    Form->ChartPane->PauseButton->click();
+    Form->ChartPane()->PauseButton->click();
     EXPECT_NE(Picture(), Before);
     EXPECT_EQ(Renderer().RightColumn(),
               Renderer().Grid().ColumnOf(static_cast<int64_t>(1500 * Period)));
     // After the run the chart keeps its trace; the next run starts a new one.
-    Form->StopButton->click();
-    EXPECT_EQ(Form->ChartPane->Trace().Size(), 902u);
-    Form->StartButton->click();
-    EXPECT_TRUE(Form->ChartPane->Trace().Empty());
-    Form->StopButton->click();
+    Form->StopButton()->click();
+    EXPECT_EQ(Form->ChartPane()->Trace().Size(), 902u);
+    Form->StartButton()->click();
+    EXPECT_TRUE(Form->ChartPane()->Trace().Empty());
+    Form->StopButton()->click();
 }
 
 TEST_F(MainFormChart, TheLegendShowsTheReadoutsReadingAfterEveryRead) {
     Open();
-    Form->NoLogRadio->setChecked(true);
-    Form->StartButton->click();
-    Form->ReadTime->stop(); // the test reads by hand, faster than the chart draws frames
-    const TChartView& View = *Form->ChartPane->View;
+    Form->NoLogRadio()->setChecked(true);
+    Form->StartButton()->click();
+    Form->ReadTime()->stop(); // the test reads by hand, faster than the chart draws frames
+    const TChartView& View = *Form->ChartPane()->View;
     const auto Legend = [&](int Channel) {
         return QStringLiteral("ADC %1: ").arg(Channel) + View.Renderer().LegendText(Channel);
     };
@@ -441,9 +442,9 @@ TEST_F(MainFormChart, TheLegendShowsTheReadoutsReadingAfterEveryRead) {
             return Comma ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
         };
         Read(Ticks += 1000, Step.Volts0, Step.Volts1);
-        SCOPED_TRACE(Form->ADCLabel0->text().toStdString());
-        EXPECT_EQ(Legend(0).toStdString(), Form->ADCLabel0->text().toStdString());
-        EXPECT_EQ(Legend(1).toStdString(), Form->ADCLabel1->text().toStdString());
+        SCOPED_TRACE(Form->ADCLabel0()->text().toStdString());
+        EXPECT_EQ(Legend(0).toStdString(), Form->ADCLabel0()->text().toStdString());
+        EXPECT_EQ(Legend(1).toStdString(), Form->ADCLabel1()->text().toStdString());
     }
     // The legend's repaints draw no frames of their own: the traces keep to their frame rate.
     QElapsedTimer Clock;
@@ -451,47 +452,47 @@ TEST_F(MainFormChart, TheLegendShowsTheReadoutsReadingAfterEveryRead) {
     const uint64_t FramesBefore = View.Frames();
     for (int I = 0; I < 20; ++I)
         Read(Ticks += 1000, I, -I);
-    EXPECT_EQ(Legend(0), Form->ADCLabel0->text());
+    EXPECT_EQ(Legend(0), Form->ADCLabel0()->text());
     EXPECT_LE(View.Frames() - FramesBefore,
               2 + static_cast<uint64_t>(Clock.elapsed() * TChartRenderer::FramesPerSecond / 1000));
 
     // Paused, the legend keeps the frozen picture's values; un-paused, it shows the reading.
     const QString Frozen = Legend(0);
-    Form->ChartPane->PauseButton->click();
+    Form->ChartPane()->PauseButton->click();
     Read(Ticks += 1000, 4.25, 4.5);
     EXPECT_EQ(Legend(0), Frozen);
-    EXPECT_NE(Form->ADCLabel0->text(), Frozen);
-    Form->ChartPane->PauseButton->click();
-    EXPECT_EQ(Legend(0), Form->ADCLabel0->text());
-    EXPECT_EQ(Legend(1), Form->ADCLabel1->text());
+    EXPECT_NE(Form->ADCLabel0()->text(), Frozen);
+    Form->ChartPane()->PauseButton->click();
+    EXPECT_EQ(Legend(0), Form->ADCLabel0()->text());
+    EXPECT_EQ(Legend(1), Form->ADCLabel1()->text());
 
     // A new run starts with an empty legend, until its first reading.
-    Form->StopButton->click();
-    Form->StartButton->click();
-    Form->ReadTime->stop();
+    Form->StopButton()->click();
+    Form->StartButton()->click();
+    Form->ReadTime()->stop();
     EXPECT_TRUE(View.Renderer().LegendText(0).isEmpty());
     EXPECT_TRUE(View.Renderer().LegendText(1).isEmpty());
     Read(1000, 1, 2);
-    EXPECT_EQ(Legend(1), Form->ADCLabel1->text());
-    Form->StopButton->click();
+    EXPECT_EQ(Legend(1), Form->ADCLabel1()->text());
+    Form->StopButton()->click();
     EXPECT_TRUE(Reports.empty());
 }
 
 TEST_F(MainFormChartSignal, TheScaleSpansTheRangesOrFitsTheData) {
     RunTheSignal();
-    Form->StopButton->click();
+    Form->StopButton()->click();
     const auto Scale = [&] {
         Picture();
         return Renderer().Scale();
     };
     EXPECT_EQ(Scale(), (TVoltScale{-10, 10}));
     // Both channels' ranges, the wider reach on each side: 0-5V and ±2V.
-    Form->AD0RangeRadios->SetItemIndex(2);
-    Form->AD1RangeRadios->SetItemIndex(5);
+    Form->AD0RangeRadios()->SetItemIndex(2);
+    Form->AD1RangeRadios()->SetItemIndex(5);
     EXPECT_EQ(Scale(), (TVoltScale{-2, 5}));
 
     // Fit: around the data on screen, -2 V to the spike's 5 V, with a margin.
-    Form->ChartPane->FitCheck->setChecked(true);
+    Form->ChartPane()->FitCheck->setChecked(true);
     const TVoltScale Fitted = Scale();
     EXPECT_LT(Fitted.Low, -2);
     EXPECT_GE(Fitted.Low, -3);
@@ -501,7 +502,7 @@ TEST_F(MainFormChartSignal, TheScaleSpansTheRangesOrFitsTheData) {
     const QImage Image = Picture();
     EXPECT_EQ(Image.pixel(X(500), static_cast<int>(Renderer().VoltsY(5))),
               TChartRenderer::ChannelColors[0].rgb());
-    Form->ChartPane->FitCheck->setChecked(false);
+    Form->ChartPane()->FitCheck->setChecked(false);
     EXPECT_EQ(Scale(), (TVoltScale{-2, 5}));
 }
 

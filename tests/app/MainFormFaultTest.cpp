@@ -15,13 +15,13 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST_F(MainFormRun, TimestampedNamesComeFromTheStartsSecondAndNeverReplaceALog) {
-    ASSERT_TRUE(Form->TimestampRadio->isChecked());
+    ASSERT_TRUE(Form->TimestampRadio()->isChecked());
     Form->LocalTime = FixedTime;
     for (int Run = 0; Run < 2; ++Run) {
         Library.Reads = {Scans(1 + Run, 1)};
-        Form->StartButton->click();
+        Form->StartButton()->click();
         ReadAll();
-        Form->StopButton->click();
+        Form->StopButton()->click();
     }
     EXPECT_EQ(ReadFile(FDir.filePath("Log 20240501_090503.csv")), Header + "1,0.001,-1\r\n");
     EXPECT_EQ(ReadFile(FDir.filePath("Log 20240501_090503_2.csv")), Header + "2,0.002,-2\r\n");
@@ -29,24 +29,24 @@ TEST_F(MainFormRun, TimestampedNamesComeFromTheStartsSecondAndNeverReplaceALog) 
 }
 
 TEST_F(MainFormRun, FocusGoesToStopAfterStartAndToStartAfterStop) {
-    Form->NoLogRadio->setChecked(true);
-    Form->StartButton->setFocus();
-    Form->StartButton->click();
-    EXPECT_EQ(Form->focusWidget(), Form->StopButton);
-    Form->StopButton->click();
-    EXPECT_EQ(Form->focusWidget(), Form->StartButton);
+    Form->NoLogRadio()->setChecked(true);
+    Form->StartButton()->setFocus();
+    Form->StartButton()->click();
+    EXPECT_EQ(Form->focusWidget(), Form->StopButton());
+    Form->StopButton()->click();
+    EXPECT_EQ(Form->focusWidget(), Form->StartButton());
 }
 
 TEST_F(MainFormRun, ABadTimeStampInEveryReadNeverLocksTheUserOut) {
     const QString Path = LogTo("stamps.csv");
     for (uint32_t T = 0; T < 30; ++T)
         Library.Reads.push_back({0, {Scan(32.0 * (T + 1), 1, 2), Scan(NaN, 3, 4)}});
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ReadAll();
     // No box: reading went on, and Stop is there to be clicked.
     EXPECT_TRUE(Reports.empty());
-    ASSERT_TRUE(Form->StopButton->isEnabled());
-    Form->StopButton->click();
+    ASSERT_TRUE(Form->StopButton()->isEnabled());
+    Form->StopButton()->click();
     EXPECT_EQ(MemoLines(*Form),
               QStringList({QString::fromUtf8("Starting…"), "Started.",
                            "A scan was left out: its time stamp NAN cannot be converted (Invalid "
@@ -61,24 +61,24 @@ TEST_F(MainFormRun, ABadTimeStampInEveryReadNeverLocksTheUserOut) {
 }
 
 TEST_F(MainFormRun, ASilentDeviceIsToldAndTheReadingShownAsStale) {
-    Form->NoLogRadio->setChecked(true);
+    Form->NoLogRadio()->setChecked(true);
     Library.Reads = {Scans(1, 1)};
     for (int I = 0; I < 100; ++I)
         Library.Reads.push_back({5, {}});
     Library.Reads.push_back(Scans(2000, 1));
-    Form->StartButton->click();
+    Form->StartButton()->click();
     const QString Silent = QString::fromUtf8("No data from the device since 1µs (error 5).");
     ASSERT_TRUE(QTest::qWaitFor([&] { return MemoLines(*Form).contains(Silent); }, 5000));
     const auto Ink = [&] {
-        return Form->Readout->palette().color(QPalette::Active, QPalette::WindowText);
+        return Form->Readout()->palette().color(QPalette::Active, QPalette::WindowText);
     };
-    EXPECT_TRUE(Form->Readout->property("stale").toBool());
+    EXPECT_TRUE(Form->Readout()->property("stale").toBool());
     EXPECT_EQ(Ink(), Form->palette().color(QPalette::Disabled, QPalette::WindowText));
     ReadAll();
     EXPECT_TRUE(MemoLines(*Form).contains(QString::fromUtf8("Data again from 2000µs.")));
-    EXPECT_FALSE(Form->Readout->property("stale").toBool());
+    EXPECT_FALSE(Form->Readout()->property("stale").toBool());
     EXPECT_EQ(Ink(), Form->palette().color(QPalette::Active, QPalette::WindowText));
-    Form->StopButton->click();
+    Form->StopButton()->click();
     EXPECT_EQ(MemoLines(*Form).mid(MemoLines(*Form).size() - 3),
               QStringList({"Stopped.", "100 reads failed, the last with error 5.",
                            QString::fromUtf8("Logged to 2000µs.")}));
@@ -87,9 +87,9 @@ TEST_F(MainFormRun, ASilentDeviceIsToldAndTheReadingShownAsStale) {
 TEST_F(MainFormRun, AWriterErrorStillPendingWhenTheWindowClosesIsShownFirst) {
     if (!QFile::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full to make a write fail";
-    Form->GivenNameEdit->setText("/dev/full");
-    Form->GivenNameRadio->setChecked(true);
-    Form->StartButton->click();
+    Form->GivenNameEdit()->setText("/dev/full");
+    Form->GivenNameRadio()->setChecked(true);
+    Form->StartButton()->click();
     // The writer fails, but its box is not shown yet: no event runs while this waits.
     for (int Waited = 0; !Form->Acquisition().LogThread->Failure(); ++Waited) {
         ASSERT_LT(Waited, 5000);

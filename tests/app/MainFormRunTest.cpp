@@ -29,19 +29,19 @@ namespace {
 
 TEST_F(MainFormRun, LoggedRunEndToEnd) {
     const QString Path = LogTo("run.csv");
-    Form->AD0RangeRadios->SetItemIndex(5);
-    Form->AD1RangeRadios->SetItemIndex(-1);
+    Form->AD0RangeRadios()->SetItemIndex(5);
+    Form->AD1RangeRadios()->SetItemIndex(-1);
     Library.Reads = {{0, {Scan(64, 1.25, -0.5), Scan(96, 1.5, -0.25)}},
                      {0, {}},
                      {0, {Scan(128, 0.0005, 10), Scan(160, -0.0006, 2.0 / 3), Scan(192, 0, 0)}}};
 
-    Form->StartButton->click();
+    Form->StartButton()->click();
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started."}));
     ExpectRunning();
     ReadAll();
     EXPECT_EQ(Labels(), (std::vector<QString>{QString::fromUtf8("Timestamp: 6µs"), "ADC 0: 0.000V",
                                               "ADC 1: 0.000V"}));
-    Form->StopButton->click();
+    Form->StopButton()->click();
 
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started.", "Stopping…", "Stopped.", "Logged to 6µs."}));
     ExpectIdle();
@@ -75,9 +75,9 @@ TEST_F(MainFormRun, LoggedRunEndToEnd) {
 
 TEST_F(MainFormRun, NoDeviceSelectedReachesTheLibraryAsAllBitsSet) {
     Form->DeviceIndex = -1;
-    Form->NoLogRadio->setChecked(true);
+    Form->NoLogRadio()->setChecked(true);
     Library.SetConfigStatus = 1;
-    Form->StartButton->click();
+    Form->StartButton()->click();
     for (const TScriptedCall& Call : Library.Calls)
         EXPECT_EQ(Call.Args.at(0), 0xFFFFFFFFu) << Call.Function;
     EXPECT_EQ(Memo(), Lines({"Starting…", "Error 1 from ADC_SetConfig."}));
@@ -86,16 +86,16 @@ TEST_F(MainFormRun, NoDeviceSelectedReachesTheLibraryAsAllBitsSet) {
 TEST_F(MainFormRun, NoLogKeepsNoFileAndStillReportsTheLastTimestamp) {
     for (const bool EmptyName : {false, true}) {
         if (EmptyName) {
-            Form->GivenNameEdit->clear();
-            Form->GivenNameRadio->setChecked(true);
+            Form->GivenNameEdit()->clear();
+            Form->GivenNameRadio()->setChecked(true);
         } else {
-            Form->NoLogRadio->setChecked(true);
+            Form->NoLogRadio()->setChecked(true);
         }
         Library.Reads = {{0, {Scan(32000, 1, 2), Scan(64000, 3, 4)}}};
-        Form->LogMemo->clear();
-        Form->StartButton->click();
+        Form->LogMemo()->clear();
+        Form->StartButton()->click();
         ReadAll();
-        Form->StopButton->click();
+        Form->StopButton()->click();
         EXPECT_EQ(Memo(),
                   Lines({"Starting…", "Started.", "Stopping…", "Stopped.", "Logged to 2000µs."}));
         EXPECT_TRUE(QDir(FDir.path()).isEmpty()) << EmptyName;
@@ -116,7 +116,7 @@ TEST_P(MainFormRunStartFailure, ReportsTheErrorKeepsTheHeaderOnlyAndStaysIdle) {
     const QString Path = LogTo("failed.csv");
     Library.SetConfigStatus = GetParam().SetConfigStatus;
     Library.RingStartStatus = GetParam().RingStartStatus;
-    Form->StartButton->click();
+    Form->StartButton()->click();
     EXPECT_EQ(Memo(), Lines({"Starting…", GetParam().Line}));
     ExpectIdle();
     EXPECT_EQ(ReadFile(Path), Header);
@@ -126,10 +126,10 @@ TEST_P(MainFormRunStartFailure, ReportsTheErrorKeepsTheHeaderOnlyAndStaysIdle) {
     // A later start works, with a writer of its own.
     Library.SetConfigStatus = Library.RingStartStatus = 0;
     Library.Reads = {{0, {Scan(64, 1, 2)}}};
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ExpectRunning();
     ReadAll();
-    Form->StopButton->click();
+    Form->StopButton()->click();
     EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n");
 }
 
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainFormRunStartFailure,
 
 TEST_F(MainFormRun, FileThatCannotBeCreatedIsReportedBeforeAnyDeviceCall) {
     const QString Path = LogTo("missing/run.csv");
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ASSERT_EQ(Reports.size(), 1u);
     EXPECT_EQ(Reports[0].Text, QStringLiteral("Cannot create file ") + Path + QLatin1Char('.'));
     EXPECT_EQ(Memo(), Lines({"Starting…"}));
@@ -157,7 +157,7 @@ TEST_F(MainFormRun, ALogAnotherRunIsWritingIsNotReplaced) {
     TLogThread Other(QFile::encodeName(Path).toStdString());
     Other.Add(Header + "1,2,3\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Other.TextsWritten() == 1; }, 5000));
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ASSERT_EQ(Reports.size(), 1u);
     EXPECT_EQ(Reports[0].Text,
               QStringLiteral("Cannot create file ") + Path + ": another run is writing it.");
@@ -177,11 +177,11 @@ struct TStopCase {
 class MainFormRunStop : public MainFormRun, public testing::WithParamInterface<TStopCase> {};
 
 TEST_P(MainFormRunStop, AppendsExactlyOneEndLineAndGoesIdle) {
-    Form->NoLogRadio->setChecked(true);
+    Form->NoLogRadio()->setChecked(true);
     Library.EndStatus = GetParam().EndStatus;
     Library.EndIOStatus = GetParam().EndIOStatus;
-    Form->StartButton->click();
-    Form->StopButton->click();
+    Form->StartButton()->click();
+    Form->StopButton()->click();
     EXPECT_EQ(Memo(),
               Lines({"Starting…", "Started.", "Stopping…", GetParam().Line, "Logged to 0µs."}));
     ExpectIdle();
@@ -199,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(MainFormRun, LabelsComeFromThePostedMessageAfterTheTick) {
-    Form->NoLogRadio->setChecked(true);
-    Form->StartButton->click();
-    Form->ReadTime->stop(); // the test ticks by hand
+    Form->NoLogRadio()->setChecked(true);
+    Form->StartButton()->click();
+    Form->ReadTime()->stop(); // the test ticks by hand
     const std::vector<QString> Empty = {"", "", ""};
     EXPECT_EQ(Labels(), Empty);
 
@@ -224,53 +224,53 @@ TEST_F(MainFormRun, LabelsComeFromThePostedMessageAfterTheTick) {
     QCoreApplication::sendPostedEvents(Form.get(), TMainForm::WM_SHOWREADINGS);
     EXPECT_EQ(Labels(), (std::vector<QString>{QString::fromUtf8("Timestamp: 2µs"), "ADC 0: 1,500V",
                                               "ADC 1: -0,250V"}));
-    Form->StopButton->click();
+    Form->StopButton()->click();
     // The labels keep the last reading through the Stop and the next Start.
-    Form->StartButton->click();
+    Form->StartButton()->click();
     QCoreApplication::sendPostedEvents(Form.get(), TMainForm::WM_SHOWREADINGS);
     EXPECT_EQ(Labels()[0], QString::fromUtf8("Timestamp: 2µs"));
-    Form->StopButton->click();
+    Form->StopButton()->click();
 }
 
 TEST_F(MainFormRun, CommaDecimalSymbolReachesTheFileAndTheLabels) {
     Form->SystemLocale = [] { return QLocale(QLocale::German, QLocale::Germany); };
     const QString Path = LogTo("comma.csv");
     Library.Reads = {{0, {Scan(64, 1.25, -0.5)}}};
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ReadAll();
-    Form->StopButton->click();
+    Form->StopButton()->click();
     EXPECT_EQ(ReadFile(Path), CsvHeader(',') + "2;1,25;-0,5\r\n");
     EXPECT_EQ(Labels()[1], "ADC 0: 1,250V");
 }
 
 TEST_F(MainFormRun, FailedReadsPostNothingKeepTheReadingAndAreReportedAtStop) {
     const QString Path = LogTo("failing.csv");
-    Form->StartButton->click();
-    Form->ReadTime->stop();
+    Form->StartButton()->click();
+    Form->ReadTime()->stop();
     Library.Reads = {{0, {Scan(64, 1, 2)}}, {5, {Scan(96, 3, 4)}}, {9, {}}};
     Form->ReadTimeTimer();
     QCoreApplication::sendPostedEvents(Form.get(), TMainForm::WM_SHOWREADINGS);
-    Form->TimestampLabel->setText("unchanged");
+    Form->TimestampLabel()->setText("unchanged");
     for (int I = 0; I < 2; ++I) {
         Form->ReadTimeTimer();
         QCoreApplication::sendPostedEvents(Form.get(), TMainForm::WM_SHOWREADINGS);
     }
-    EXPECT_EQ(Form->TimestampLabel->text(), "unchanged");
+    EXPECT_EQ(Form->TimestampLabel()->text(), "unchanged");
     EXPECT_EQ(Form->Acquisition().LastReading.Timestamp, 2u);
     EXPECT_EQ(Form->Acquisition().LastReading.Volts0, 1);
-    Form->StopButton->click();
+    Form->StopButton()->click();
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started.", "Stopping…", "Stopped.",
                              "2 reads failed, the last with error 9.", "Logged to 2µs."}));
     EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n");
 
     // One failure reads as one; a run without failures adds no line.
-    Form->LogMemo->clear();
-    Form->StartButton->click();
+    Form->LogMemo()->clear();
+    Form->StartButton()->click();
     Library.Reads = {{4294967295u, {}}};
     Form->ReadTimeTimer();
-    Form->StopButton->click();
-    Form->StartButton->click();
-    Form->StopButton->click();
+    Form->StopButton()->click();
+    Form->StartButton()->click();
+    Form->StopButton()->click();
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started.", "Stopping…", "Stopped.",
                              "1 read failed, with error 4294967295.", "Logged to 2µs.", "Starting…",
                              "Started.", "Stopping…", "Stopped.", "Logged to 2µs."}));
@@ -279,13 +279,13 @@ TEST_F(MainFormRun, FailedReadsPostNothingKeepTheReadingAndAreReportedAtStop) {
 TEST_F(MainFormRun, ClosingTheWindowDuringARunStopsItAndCompletesTheLog) {
     const QString Path = LogTo("closed.csv");
     Library.Reads = {{0, {Scan(64, 1, 2), Scan(96, 3, 4)}}};
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ReadAll();
     EXPECT_TRUE(Form->close());
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started.", "Stopping…", "Stopped.", "Logged to 3µs."}));
     EXPECT_EQ(Library.CallNames().back(), "ADC_BulkContinuousEnd");
     EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n3,3,4\r\n");
-    EXPECT_FALSE(Form->ReadTime->isActive());
+    EXPECT_FALSE(Form->ReadTime()->isActive());
 }
 
 // Logoff or shutdown: the system ends the program soon after it has been told, so the log is
@@ -293,7 +293,7 @@ TEST_F(MainFormRun, ClosingTheWindowDuringARunStopsItAndCompletesTheLog) {
 TEST_F(MainFormRun, TheEndOfTheSessionStopsTheRunAndClosesTheLogAtOnce) {
     const QString Path = LogTo("session.csv");
     Library.Reads = {{0, {Scan(64, 1, 2), Scan(96, 3, 4)}}};
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ReadAll();
     Form->EndSession();
     EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n3,3,4\r\n");
@@ -306,7 +306,7 @@ TEST_F(MainFormRun, TheEndOfTheSessionStopsTheRunAndClosesTheLogAtOnce) {
 TEST_F(MainFormRun, DestroyingTheWindowDuringARunEndsItAndCompletesTheLog) {
     const QString Path = LogTo("destroyed.csv");
     Library.Reads = {{0, {Scan(64, 1, 2)}}};
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ReadAll();
     Form.reset();
     EXPECT_EQ(Library.CallNames().back(), "ADC_BulkContinuousEnd");
@@ -316,9 +316,9 @@ TEST_F(MainFormRun, DestroyingTheWindowDuringARunEndsItAndCompletesTheLog) {
 TEST_F(MainFormRun, WriterErrorShowsAnOwnerlessNonModalBoxAndTheRunGoesOn) {
     if (!QFile::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full to make a write fail";
-    Form->GivenNameEdit->setText("/dev/full");
-    Form->GivenNameRadio->setChecked(true);
-    Form->StartButton->click();
+    Form->GivenNameEdit()->setText("/dev/full");
+    Form->GivenNameRadio()->setChecked(true);
+    Form->StartButton()->click();
     ExpectRunning();
     ASSERT_TRUE(QTest::qWaitFor([] { return !WriterErrorBoxes().empty(); }, 5000));
     const std::vector<QMessageBox*> Boxes = WriterErrorBoxes();
@@ -332,7 +332,7 @@ TEST_F(MainFormRun, WriterErrorShowsAnOwnerlessNonModalBoxAndTheRunGoesOn) {
     EXPECT_EQ(Boxes[0]->windowModality(), Qt::NonModal);
     EXPECT_TRUE(Boxes[0]->isVisible());
     // The window stays usable, and Stop does not wait for the box.
-    Form->StopButton->click();
+    Form->StopButton()->click();
     ExpectIdle();
     EXPECT_TRUE(Reports.empty());
 }
@@ -361,18 +361,18 @@ TEST(MainFormRealTime, ThreeSecondLoggedRunOnTheSimulatorLosesNothing) {
     Form.SystemLocale = PointLocale;
     Form.show();
     ASSERT_EQ(Form.DeviceIndex, 0);
-    Form.GivenNameEdit->setText(Path);
-    Form.GivenNameRadio->setChecked(true);
+    Form.GivenNameEdit()->setText(Path);
+    Form.GivenNameRadio()->setChecked(true);
     QElapsedTimer Clock;
     Clock.start();
-    Form.StartButton->click();
+    Form.StartButton()->click();
     QTest::qWait(3000);
-    Form.StopButton->click();
+    Form.StopButton()->click();
     const qint64 Elapsed = Clock.elapsed();
-    ASSERT_TRUE(Form.LogMemo->toPlainText().endsWith(
+    ASSERT_TRUE(Form.LogMemo()->toPlainText().endsWith(
         QStringLiteral("Stopped.\nLogged to ") +
         QString::number(Form.Acquisition().LastReading.Timestamp) + QString::fromUtf8("µs.")))
-        << Form.LogMemo->toPlainText().toStdString();
+        << Form.LogMemo()->toPlainText().toStdString();
 
     const std::string Bytes = ReadFile(Path);
     ASSERT_EQ(Bytes.compare(0, Header.size(), Header), 0);

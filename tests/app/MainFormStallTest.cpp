@@ -2,6 +2,7 @@
 
 #include "app/LogCloseDialog.h"
 #include "app/RunFixture.h"
+#include "app/RunPanel.h"
 
 #include <sys/stat.h>
 
@@ -12,11 +13,11 @@ namespace {
 QString StartStalledRun(TScriptedLibrary& Library, TMainForm& Form, const QTemporaryDir& Dir) {
     const QString Path = Dir.filePath("stalled.fifo");
     EXPECT_EQ(mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
-    Form.GivenNameEdit->setText(Path);
-    Form.GivenNameRadio->setChecked(true);
+    Form.GivenNameEdit()->setText(Path);
+    Form.GivenNameRadio()->setChecked(true);
     for (uint32_t T = 0; T < 150; ++T)
         Library.Reads.push_back(Scans(1 + 42 * T, 42));
-    Form.StartButton->click();
+    Form.StartButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Library.Reads.empty(); }, 5000));
     return Path;
 }
@@ -26,15 +27,15 @@ TEST_F(MainFormRun, AStalledLogKeepsTheWindowAliveShowsTheBacklogAndCanBeAbandon
 
     QElapsedTimer Clock;
     Clock.start();
-    Form->StopButton->click();
+    Form->StopButton()->click();
     EXPECT_LT(Clock.elapsed(), 500) << "Stop waited for the stalled file";
     EXPECT_EQ(MemoLines(*Form).mid(2), QStringList({QString::fromUtf8("Stopping…"), "Stopped."}));
     // Nothing can be started while the file is still open, and the event loop keeps running.
-    EXPECT_FALSE(Form->StartButton->isEnabled());
-    EXPECT_FALSE(Form->StopButton->isEnabled());
+    EXPECT_FALSE(Form->StartButton()->isEnabled());
+    EXPECT_FALSE(Form->StopButton()->isEnabled());
     EXPECT_EQ(Form->LogCloseDialog(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->LogCloseDialog() != nullptr; }, 3000));
-    EXPECT_GE(Clock.elapsed(), TMainForm::CloseDialogMs);
+    EXPECT_GE(Clock.elapsed(), TRunPanel::CloseDialogMs);
     TLogCloseDialog* Dialog = Form->LogCloseDialog();
     EXPECT_TRUE(Dialog->isVisible());
     EXPECT_TRUE(Dialog->BacklogLabel->text().startsWith(QStringLiteral("Still writing ")));
@@ -52,7 +53,7 @@ TEST_F(MainFormRun, AStalledLogKeepsTheWindowAliveShowsTheBacklogAndCanBeAbandon
     EXPECT_TRUE(Memo[5].startsWith(QStringLiteral("Logged to ")));
     EXPECT_TRUE(Memo[5].endsWith(" rows were not saved."));
     ExpectIdle();
-    EXPECT_EQ(Form->focusWidget(), Form->StartButton);
+    EXPECT_EQ(Form->focusWidget(), Form->StartButton());
 }
 
 TEST_F(MainFormRun, ClosingTheWindowWhileTheLogStallsClosesItOnceAbandoned) {

@@ -91,12 +91,12 @@ TEST_F(MainForm, HasEveryControlWithItsCaption) {
         EXPECT_EQ(Caption(*Form, Name), Text) << Name;
     EXPECT_EQ(Form->objectName(), "MainForm");
     EXPECT_EQ(Form->windowTitle(), "Questrovia");
-    EXPECT_EQ(Form->findChild<QTimer*>("ReadTime"), Form->ReadTime);
+    EXPECT_EQ(Form->findChild<QTimer*>("ReadTime"), Form->ReadTime());
 
     const QStringList Ranges = {
         "0-10V", QString::fromUtf8("±10V"), "0-5V", QString::fromUtf8("±5V"),
         "0-2V",  QString::fromUtf8("±2V"),  "0-1V", QString::fromUtf8("±1V")};
-    for (TRadioGroup* Group : {Form->AD0RangeRadios, Form->AD1RangeRadios}) {
+    for (TRadioGroup* Group : {Form->AD0RangeRadios(), Form->AD1RangeRadios()}) {
         ASSERT_EQ(Group->Count(), 8);
         for (int I = 0; I < 8; ++I)
             EXPECT_EQ(Group->Button(I)->text(), Ranges[I]);
@@ -104,26 +104,26 @@ TEST_F(MainForm, HasEveryControlWithItsCaption) {
 }
 
 TEST_F(MainForm, StartsIdleWithTheLayoutsChoices) {
-    EXPECT_TRUE(Form->TimestampRadio->isChecked());
-    EXPECT_FALSE(Form->GivenNameRadio->isChecked());
-    EXPECT_FALSE(Form->NoLogRadio->isChecked());
-    EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), 1);
-    EXPECT_EQ(Form->AD1RangeRadios->ItemIndex(), 1);
-    EXPECT_TRUE(Form->StartButton->isEnabled());
-    EXPECT_FALSE(Form->StopButton->isEnabled());
-    EXPECT_FALSE(Form->ReadTime->isActive());
-    EXPECT_EQ(Form->ReadTime->interval(), 15);
-    EXPECT_EQ(Form->ReadTime->timerType(), Qt::PreciseTimer);
-    EXPECT_FALSE(Form->DeviceCombo->isEditable());
-    EXPECT_FALSE(Form->LogMemo->isReadOnly());
-    EXPECT_EQ(Form->LogMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(Form->LogMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(QApplication::focusWidget(), Form->StartButton);
+    EXPECT_TRUE(Form->TimestampRadio()->isChecked());
+    EXPECT_FALSE(Form->GivenNameRadio()->isChecked());
+    EXPECT_FALSE(Form->NoLogRadio()->isChecked());
+    EXPECT_EQ(Form->AD0RangeRadios()->ItemIndex(), 1);
+    EXPECT_EQ(Form->AD1RangeRadios()->ItemIndex(), 1);
+    EXPECT_TRUE(Form->StartButton()->isEnabled());
+    EXPECT_FALSE(Form->StopButton()->isEnabled());
+    EXPECT_FALSE(Form->ReadTime()->isActive());
+    EXPECT_EQ(Form->ReadTime()->interval(), 15);
+    EXPECT_EQ(Form->ReadTime()->timerType(), Qt::PreciseTimer);
+    EXPECT_FALSE(Form->DeviceCombo()->isEditable());
+    EXPECT_FALSE(Form->LogMemo()->isReadOnly());
+    EXPECT_EQ(Form->LogMemo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(Form->LogMemo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(QApplication::focusWidget(), Form->StartButton());
     EXPECT_EQ(Form->font().pointSize(), 8);
 }
 
 TEST_F(MainForm, TabVisitsTheGroupsInTheWindowsOrder) {
-    Form->DeviceCombo->setFocus();
+    Form->DeviceCombo()->setFocus();
     QStringList Visited = {Describe(QApplication::focusWidget())};
     for (int Step = 0; Step < 11; ++Step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -138,16 +138,16 @@ TEST_F(MainForm, TabVisitsTheGroupsInTheWindowsOrder) {
                            "ChartFitCheck", "ChartPauseButton", "DeviceCombo"}));
     // Without the chart, the window's own order closes the circle.
     Form->ShowChart(false);
-    Form->AD1RangeRadios->Button(1)->setFocus();
+    Form->AD1RangeRadios()->Button(1)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(Describe(QApplication::focusWidget()), "DeviceCombo");
     Form->ShowChart(true);
 
     // The stop of a radio set follows its choice.
-    Form->NoLogRadio->setChecked(true);
-    Form->AD0RangeRadios->SetItemIndex(6);
-    Form->GivenNameEdit->setFocus();
-    QTest::keyClick(Form->GivenNameEdit, Qt::Key_Tab);
+    Form->NoLogRadio()->setChecked(true);
+    Form->AD0RangeRadios()->SetItemIndex(6);
+    Form->GivenNameEdit()->setFocus();
+    QTest::keyClick(Form->GivenNameEdit(), Qt::Key_Tab);
     EXPECT_EQ(Describe(QApplication::focusWidget()), "NoLogRadio");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(Describe(QApplication::focusWidget()), "AD0RangeRadios:0-1V");
@@ -155,9 +155,9 @@ TEST_F(MainForm, TabVisitsTheGroupsInTheWindowsOrder) {
 
 TEST_F(MainForm, MnemonicsReachTheirControls) {
     // Start really starts a run (on the scripted device): no log file for it.
-    Form->NoLogRadio->setChecked(true);
-    QSignalSpy StartClicks(Form->StartButton, &QPushButton::clicked);
-    QSignalSpy StopClicks(Form->StopButton, &QPushButton::clicked);
+    Form->NoLogRadio()->setChecked(true);
+    QSignalSpy StartClicks(Form->StartButton(), &QPushButton::clicked);
+    QSignalSpy StopClicks(Form->StopButton(), &QPushButton::clicked);
     QTest::keyClick(Form.get(), Qt::Key_O, Qt::AltModifier);
     EXPECT_FALSE(StopClicks.wait(300)); // disabled while idle
     // A button's mnemonic clicks it after showing it pressed for a moment.
@@ -169,46 +169,46 @@ TEST_F(MainForm, MnemonicsReachTheirControls) {
 
     // The log group's mnemonic enters it at the checked choice.
     QTest::keyClick(Form.get(), Qt::Key_F, Qt::AltModifier);
-    EXPECT_EQ(QApplication::focusWidget(), Form->NoLogRadio);
+    EXPECT_EQ(QApplication::focusWidget(), Form->NoLogRadio());
     // Both range groups mark R: the key moves between them.
     QTest::keyClick(Form.get(), Qt::Key_R, Qt::AltModifier);
     const QWidget* First = QApplication::focusWidget();
     QTest::keyClick(Form.get(), Qt::Key_R, Qt::AltModifier);
     const QWidget* Second = QApplication::focusWidget();
     EXPECT_EQ((std::set<const QWidget*>{First, Second}),
-              (std::set<const QWidget*>{Form->AD0RangeRadios->Button(1),
-                                        Form->AD1RangeRadios->Button(1)}));
+              (std::set<const QWidget*>{Form->AD0RangeRadios()->Button(1),
+                                        Form->AD1RangeRadios()->Button(1)}));
 }
 
 TEST_F(MainForm, EditingTheGivenNameChoosesIt) {
-    for (QRadioButton* Before : {Form->TimestampRadio, Form->NoLogRadio}) {
+    for (QRadioButton* Before : {Form->TimestampRadio(), Form->NoLogRadio()}) {
         Before->setChecked(true);
-        QTest::keyClicks(Form->GivenNameEdit, "x");
-        EXPECT_TRUE(Form->GivenNameRadio->isChecked());
+        QTest::keyClicks(Form->GivenNameEdit(), "x");
+        EXPECT_TRUE(Form->GivenNameRadio()->isChecked());
         EXPECT_FALSE(Before->isChecked());
     }
     // Deleting all the text chooses it too.
-    Form->NoLogRadio->setChecked(true);
-    Form->GivenNameEdit->selectAll();
-    QTest::keyClick(Form->GivenNameEdit, Qt::Key_Delete);
-    EXPECT_EQ(Form->GivenNameEdit->text(), "");
-    EXPECT_TRUE(Form->GivenNameRadio->isChecked());
+    Form->NoLogRadio()->setChecked(true);
+    Form->GivenNameEdit()->selectAll();
+    QTest::keyClick(Form->GivenNameEdit(), Qt::Key_Delete);
+    EXPECT_EQ(Form->GivenNameEdit()->text(), "");
+    EXPECT_TRUE(Form->GivenNameRadio()->isChecked());
     // Text set by the program does not.
-    Form->TimestampRadio->setChecked(true);
-    Form->GivenNameEdit->setText("Other.csv");
-    EXPECT_TRUE(Form->TimestampRadio->isChecked());
+    Form->TimestampRadio()->setChecked(true);
+    Form->GivenNameEdit()->setText("Other.csv");
+    EXPECT_TRUE(Form->TimestampRadio()->isChecked());
 }
 
 TEST_F(MainForm, EnableGroupSetsTheGroupAndItsDirectChildren) {
-    EnableGroup(Form->LogGroup, false);
-    for (QWidget* W : std::initializer_list<QWidget*>{Form->LogGroup, Form->TimestampRadio,
-                                                      Form->Label1, Form->GivenNameRadio,
-                                                      Form->GivenNameEdit, Form->NoLogRadio})
+    EnableGroup(Form->LogGroup(), false);
+    for (QWidget* W : std::initializer_list<QWidget*>{Form->LogGroup(), Form->TimestampRadio(),
+                                                      Form->Label1(), Form->GivenNameRadio(),
+                                                      Form->GivenNameEdit(), Form->NoLogRadio()})
         EXPECT_TRUE(W->testAttribute(Qt::WA_ForceDisabled)) << W->objectName().toStdString();
-    EXPECT_TRUE(Form->DeviceGroup->isEnabled());
-    EnableGroup(Form->LogGroup, true);
-    EXPECT_TRUE(Form->Label1->isEnabled());
-    EXPECT_TRUE(Form->GivenNameEdit->isEnabled());
+    EXPECT_TRUE(Form->DeviceGroup()->isEnabled());
+    EnableGroup(Form->LogGroup(), true);
+    EXPECT_TRUE(Form->Label1()->isEnabled());
+    EXPECT_TRUE(Form->GivenNameEdit()->isEnabled());
 
     // Children of children are not visited.
     QGroupBox Group;
@@ -228,20 +228,24 @@ TEST_F(MainForm, EnableGroupSetsTheGroupAndItsDirectChildren) {
 
 TEST_F(MainForm, OnlyTheMemoGrowsInHeightAndAnchoredControlsFollowTheWidth) {
     // The design's client area, below the menu bar and left of the chart.
-    EXPECT_EQ(Form->ClientRect(),
-              QRect(QPoint(0, Form->MenuBar->geometry().bottom() + 1), QSize(216, 448)));
+    EXPECT_EQ(
+        Form->ClientRect(),
+        QRect(QPoint(0, Form->findChild<QMenuBar*>(QStringLiteral("MenuBar"))->geometry().bottom() +
+                            1),
+              QSize(216, 448)));
     // Centred before the first show, when the window manager's frame is not known yet: within
     // the frame's few pixels.
     const QRect Available = Form->screen()->availableGeometry();
     EXPECT_LE((Form->frameGeometry().center() - Available.center()).manhattanLength(), 6);
 
     // The top controls stack in the window's order, the memo below them.
-    const std::vector<QWidget*> Stack = {Form->DeviceGroup,    Form->LogGroup, Form->AD0RangeRadios,
-                                         Form->AD1RangeRadios, Form->Panel1,   Form->LogMemo};
+    const std::vector<QWidget*> Stack = {Form->DeviceGroup(),    Form->LogGroup(),
+                                         Form->AD0RangeRadios(), Form->AD1RangeRadios(),
+                                         Form->Panel1(),         Form->LogMemo()};
     EXPECT_EQ(Stack.front()->y(), Form->ClientRect().top());
     for (size_t I = 1; I < Stack.size(); ++I)
         EXPECT_EQ(Stack[I]->y(), Stack[I - 1]->geometry().bottom() + 1);
-    EXPECT_EQ(Form->LogMemo->geometry().bottom(), Form->height() - 1);
+    EXPECT_EQ(Form->LogMemo()->geometry().bottom(), Form->height() - 1);
 
     // The controls follow the window's width while the chart is hidden; with the chart shown,
     // the chart takes it (MainFormChart).
@@ -249,13 +253,13 @@ TEST_F(MainForm, OnlyTheMemoGrowsInHeightAndAnchoredControlsFollowTheWidth) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->width() == 216; }, 2000));
 
     auto Geometry = [&](QWidget* W) { return W->mapTo(Form.get(), QPoint(0, 0)); };
-    const QPoint StartAt = Geometry(Form->StartButton), StopAt = Geometry(Form->StopButton),
-                 DetectAt = Geometry(Form->DeviceDetectButton);
+    const QPoint StartAt = Geometry(Form->StartButton()), StopAt = Geometry(Form->StopButton()),
+                 DetectAt = Geometry(Form->DeviceDetectButton());
     std::vector<int> Heights;
     for (QWidget* W : Stack)
         Heights.push_back(W->height());
-    const int ComboWidth = Form->DeviceCombo->width(), EditWidth = Form->GivenNameEdit->width(),
-              LabelWidth = Form->TimestampLabel->width();
+    const int ComboWidth = Form->DeviceCombo()->width(), EditWidth = Form->GivenNameEdit()->width(),
+              LabelWidth = Form->TimestampLabel()->width();
 
     Form->resize(Form->width() + 100, Form->height() + 100);
     QApplication::processEvents();
@@ -263,19 +267,19 @@ TEST_F(MainForm, OnlyTheMemoGrowsInHeightAndAnchoredControlsFollowTheWidth) {
         EXPECT_EQ(Stack[I]->height(), Heights[I]);
         EXPECT_EQ(Stack[I]->width(), 316);
     }
-    EXPECT_EQ(Form->LogMemo->height(), Heights.back() + 100);
-    EXPECT_EQ(Form->DeviceCombo->width(), ComboWidth + 100);
-    EXPECT_EQ(Form->GivenNameEdit->width(), EditWidth + 100);
-    EXPECT_EQ(Form->TimestampLabel->width(), LabelWidth + 100);
-    EXPECT_EQ(Geometry(Form->DeviceDetectButton), DetectAt + QPoint(100, 0));
-    EXPECT_EQ(Geometry(Form->StopButton), StopAt + QPoint(100, 0));
-    EXPECT_EQ(Geometry(Form->StartButton), StartAt);
+    EXPECT_EQ(Form->LogMemo()->height(), Heights.back() + 100);
+    EXPECT_EQ(Form->DeviceCombo()->width(), ComboWidth + 100);
+    EXPECT_EQ(Form->GivenNameEdit()->width(), EditWidth + 100);
+    EXPECT_EQ(Form->TimestampLabel()->width(), LabelWidth + 100);
+    EXPECT_EQ(Geometry(Form->DeviceDetectButton()), DetectAt + QPoint(100, 0));
+    EXPECT_EQ(Geometry(Form->StopButton()), StopAt + QPoint(100, 0));
+    EXPECT_EQ(Geometry(Form->StartButton()), StartAt);
 }
 
 TEST_F(MainForm, ThisNameShowsOnlyItsButton) {
-    EXPECT_LE(Form->GivenNameRadio->width(), 20);
-    EXPECT_EQ(Form->GivenNameRadio->text(), "This Name");
-    EXPECT_EQ(Form->GivenNameEdit->x(), Form->GivenNameRadio->geometry().right() + 1);
+    EXPECT_LE(Form->GivenNameRadio()->width(), 20);
+    EXPECT_EQ(Form->GivenNameRadio()->text(), "This Name");
+    EXPECT_EQ(Form->GivenNameEdit()->x(), Form->GivenNameRadio()->geometry().right() + 1);
 }
 
 // Where a radio button's indicator and caption text are, in its group's coordinates.
@@ -304,26 +308,26 @@ TEST_F(MainForm, AtItsSmallestSizeEverythingShowsWhole) {
                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
                             : 1.0;
     EXPECT_EQ(Form->devicePixelRatioF(), Scale);
-    ASSERT_TRUE(Form->ChartPane->isVisible());
+    ASSERT_TRUE(Form->ChartPane()->isVisible());
     Form->resize(1, 1);
     QApplication::processEvents();
     ASSERT_EQ(Form->size(), Form->minimumSize());
     EXPECT_EQ(Form->ClientRect().width(), 216);
 
     // Two whole lines of messages, the last ones appended, with no need to scroll.
-    Form->LogMemo->appendPlainText(QStringLiteral("Starting…"));
-    Form->LogMemo->appendPlainText(QStringLiteral("Started."));
+    Form->LogMemo()->appendPlainText(QStringLiteral("Starting…"));
+    Form->LogMemo()->appendPlainText(QStringLiteral("Started."));
     QApplication::processEvents();
-    EXPECT_EQ(Form->LogMemo->document()->lineCount(), 2);
-    EXPECT_EQ(Form->LogMemo->verticalScrollBar()->maximum(), 0);
-    QTextCursor End(Form->LogMemo->document());
+    EXPECT_EQ(Form->LogMemo()->document()->lineCount(), 2);
+    EXPECT_EQ(Form->LogMemo()->verticalScrollBar()->maximum(), 0);
+    QTextCursor End(Form->LogMemo()->document());
     End.movePosition(QTextCursor::End);
-    EXPECT_LE(Form->LogMemo->cursorRect(End).bottom(), Form->LogMemo->viewport()->height() - 1);
+    EXPECT_LE(Form->LogMemo()->cursorRect(End).bottom(), Form->LogMemo()->viewport()->height() - 1);
 
     // The legend, its widest values included, within the chart: the swatches, names and values
     // take no less than their texts' advances.
-    TChartView& View = *Form->ChartPane->View;
-    Form->ChartPane->ShowLatest(-10, -10);
+    TChartView& View = *Form->ChartPane()->View;
+    Form->ChartPane()->ShowLatest(-10, -10);
     View.Frame();
     QApplication::processEvents();
     const TChartRenderer& Renderer = View.Renderer();
@@ -342,7 +346,7 @@ TEST_F(MainForm, AtItsSmallestSizeEverythingShowsWhole) {
 
     // Each range caption ends clear of the button of the column to its right (by a pixel at
     // least, where the circle's edge is drawn), and the last column's within the group.
-    for (TRadioGroup* Group : {Form->AD0RangeRadios, Form->AD1RangeRadios}) {
+    for (TRadioGroup* Group : {Form->AD0RangeRadios(), Form->AD1RangeRadios()}) {
         for (int I = 0; I < Group->Count(); ++I) {
             const QRadioButton& Button = *Group->Button(I);
             SCOPED_TRACE(Button.text().toStdString());

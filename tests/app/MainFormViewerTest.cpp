@@ -5,7 +5,7 @@
 
 #include "app/FormFixture.h"
 #include "app/ViewerLogs.h"
-#include "app/chart/ChartSettings.h"
+#include "app/settings/RecentLogs.h"
 #include "app/viewer/LogViewer.h"
 
 #include <QAction>
@@ -32,6 +32,9 @@ class MainFormViewer : public TFormTest {
         Library.Devices = {{0, VORDAX_PRODUCT_ID, "Scripted"}};
     }
     QList<TLogViewer*> Viewers() const { return Form->findChildren<TLogViewer*>(); }
+    QAction* CurrentLogAction() const {
+        return Form->findChild<QAction*>(QStringLiteral("OpenCurrentLogAction"));
+    }
     // Reads of 42 scans each, a millisecond apart, from scan First on; the window's tick takes
     // them.
     void Read(int First, int Reads) {
@@ -52,15 +55,15 @@ class MainFormViewer : public TFormTest {
 
 TEST_F(MainFormViewer, TheRunsLogOpensWhileItRecordsAndOnceFromTheLoggedLine) {
     CreateForm();
-    ASSERT_FALSE(Form->OpenCurrentLogAction->isEnabled()); // no log yet
+    ASSERT_FALSE(CurrentLogAction()->isEnabled()); // no log yet
     const QString Path = Dir.path() + QStringLiteral("/run.csv");
-    Form->GivenNameRadio->setChecked(true);
-    Form->GivenNameEdit->setText(Path);
-    Form->StartButton->click();
-    Form->ReadTime->stop(); // the test ticks by hand
+    Form->GivenNameRadio()->setChecked(true);
+    Form->GivenNameEdit()->setText(Path);
+    Form->StartButton()->click();
+    Form->ReadTime()->stop(); // the test ticks by hand
     Read(0, 5);
-    ASSERT_TRUE(Form->OpenCurrentLogAction->isEnabled());
-    Form->OpenCurrentLogAction->trigger();
+    ASSERT_TRUE(CurrentLogAction()->isEnabled());
+    CurrentLogAction()->trigger();
     ASSERT_EQ(Viewers().size(), 1);
     TLogViewer* Viewer = Viewers().front();
     EXPECT_EQ(Viewer->FileName(), Path);
@@ -73,26 +76,26 @@ TEST_F(MainFormViewer, TheRunsLogOpensWhileItRecordsAndOnceFromTheLoggedLine) {
     Read(210, 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer->Log()->Rows() == 420; }, 5000));
     EXPECT_LT(Since.elapsed(), 1000);
-    Form->StopButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StartButton->isEnabled(); }, 5000));
+    Form->StopButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StartButton()->isEnabled(); }, 5000));
 
     // The menu item and the "Logged to" line raise that viewer rather than open another.
-    Form->OpenCurrentLogAction->trigger();
+    CurrentLogAction()->trigger();
     EXPECT_EQ(Viewers().size(), 1);
     QTextBlock Logged;
-    for (QTextBlock Block = Form->LogMemo->document()->begin(); Block.isValid();
+    for (QTextBlock Block = Form->LogMemo()->document()->begin(); Block.isValid();
          Block = Block.next())
         if (Block.text().startsWith(QLatin1String("Logged to ")))
             Logged = Block;
-    ASSERT_TRUE(Logged.isValid()) << Form->LogMemo->toPlainText().toStdString();
+    ASSERT_TRUE(Logged.isValid()) << Form->LogMemo()->toPlainText().toStdString();
     QTextCursor At(Logged);
-    const QPoint Click = Form->LogMemo->cursorRect(At).center() + QPoint(4, 0);
+    const QPoint Click = Form->LogMemo()->cursorRect(At).center() + QPoint(4, 0);
     delete Viewer;
     ASSERT_TRUE(Viewers().isEmpty());
-    QTest::mouseClick(Form->LogMemo->viewport(), Qt::LeftButton, {}, Click);
+    QTest::mouseClick(Form->LogMemo()->viewport(), Qt::LeftButton, {}, Click);
     ASSERT_EQ(Viewers().size(), 1);
     EXPECT_EQ(Viewers().front()->FileName(), Path);
-    EXPECT_EQ(LoadRecentLogs().value(0), Path);
+    EXPECT_EQ(TRecentLogs().Paths().value(0), Path);
     EXPECT_TRUE(Reports.empty());
 }
 

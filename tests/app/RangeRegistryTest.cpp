@@ -4,7 +4,7 @@
 
 #include "app/FormFixture.h"
 #include "app/RadioGroup.h"
-#include "app/RangeSettings.h"
+#include "app/settings/RangeSettings.h"
 
 #include <QProcess>
 #include <QRadioButton>
@@ -41,10 +41,10 @@ class RangeRegistry : public TFormTest {};
 TEST_F(RangeRegistry, AChangeWritesBothAsDoubleWords) {
     CreateForm();
     EXPECT_EQ(Shown("AD0Range"), QString()) << "a start writes nothing";
-    QTest::mouseClick(Form->AD1RangeRadios->Button(4), Qt::LeftButton);
+    QTest::mouseClick(Form->AD1RangeRadios()->Button(4), Qt::LeftButton);
     EXPECT_EQ(Shown("AD0Range"), "REG_DWORD 0x1");
     EXPECT_EQ(Shown("AD1Range"), "REG_DWORD 0x4");
-    Form->AD0RangeRadios->SetItemIndex(-1);
+    Form->AD0RangeRadios()->SetItemIndex(-1);
     EXPECT_EQ(Shown("AD0Range"), "REG_DWORD 0xffffffff"); // -1: nothing selected
     EXPECT_EQ(Shown("AD1Range"), "REG_DWORD 0x4");
 }
@@ -68,8 +68,8 @@ TEST_F(RangeRegistry, WhatRegExeLeftIsRestored) {
                              "/d", Case.Data[I], "/f"})
                             .second);
         CreateForm();
-        EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), Case.AD0);
-        EXPECT_EQ(Form->AD1RangeRadios->ItemIndex(), Case.AD1);
+        EXPECT_EQ(Form->AD0RangeRadios()->ItemIndex(), Case.AD0);
+        EXPECT_EQ(Form->AD1RangeRadios()->ItemIndex(), Case.AD1);
         Form.reset();
     }
 }

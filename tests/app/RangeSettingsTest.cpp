@@ -1,4 +1,4 @@
-#include "app/RangeSettings.h"
+#include "app/settings/RangeSettings.h"
 
 #include "app/FormFixture.h"
 #include "app/RadioGroup.h"
@@ -25,8 +25,8 @@ TEST_P(RangeRestore, SelectsTheStoredItemsAndWritesNothing) {
 
     CreateForm();
 
-    EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), Case.AD0);
-    EXPECT_EQ(Form->AD1RangeRadios->ItemIndex(), Case.AD1);
+    EXPECT_EQ(Form->AD0RangeRadios()->ItemIndex(), Case.AD0);
+    EXPECT_EQ(Form->AD1RangeRadios()->ItemIndex(), Case.AD1);
     EXPECT_EQ(Settings.Read(), Case.File);
     EXPECT_TRUE(Reports.empty());
 }
@@ -82,42 +82,42 @@ class RangeStore : public TFormTest {
 
 TEST_F(RangeStore, AChangeInEitherGroupWritesBothValues) {
     CreateForm();
-    QTest::mouseClick(Form->AD1RangeRadios->Button(4), Qt::LeftButton);
+    QTest::mouseClick(Form->AD1RangeRadios()->Button(4), Qt::LeftButton);
     EXPECT_EQ(StoredLines(), (QList<QByteArray>{"AD0Range=1", "AD1Range=4"}));
 
-    Form->AD0RangeRadios->SetItemIndex(6);
+    Form->AD0RangeRadios()->SetItemIndex(6);
     EXPECT_EQ(StoredLines(), (QList<QByteArray>{"AD0Range=6", "AD1Range=4"}));
 
     // And the next start restores them.
     Form.reset();
     CreateForm();
-    EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), 6);
-    EXPECT_EQ(Form->AD1RangeRadios->ItemIndex(), 4);
+    EXPECT_EQ(Form->AD0RangeRadios()->ItemIndex(), 6);
+    EXPECT_EQ(Form->AD1RangeRadios()->ItemIndex(), 4);
     EXPECT_TRUE(Reports.empty());
 }
 
 TEST_F(RangeStore, AClickOnTheSelectedItemWritesNothing) {
     CreateForm();
-    QTest::mouseClick(Form->AD0RangeRadios->Button(1), Qt::LeftButton);
-    Form->AD1RangeRadios->SetItemIndex(1);
+    QTest::mouseClick(Form->AD0RangeRadios()->Button(1), Qt::LeftButton);
+    Form->AD1RangeRadios()->SetItemIndex(1);
     EXPECT_EQ(Settings.Read(), std::nullopt);
 }
 
 TEST_F(RangeStore, AGroupWithoutSelectionIsStoredAsMinusOne) {
     Settings.Write("[General]\nAD0Range=2\nAD1Range=-7\n");
     CreateForm();
-    QTest::mouseClick(Form->AD0RangeRadios->Button(5), Qt::LeftButton);
+    QTest::mouseClick(Form->AD0RangeRadios()->Button(5), Qt::LeftButton);
     EXPECT_EQ(StoredLines(), (QList<QByteArray>{"AD0Range=5", "AD1Range=-1"}));
 }
 
 TEST_F(RangeStore, AGarbledFileIsReplacedByTheChoices) {
     Settings.Write(QByteArray("\0\xff[x\nAD0Range=zz\n", 18));
     CreateForm();
-    Form->AD0RangeRadios->SetItemIndex(3);
+    Form->AD0RangeRadios()->SetItemIndex(3);
     Form.reset();
     CreateForm();
-    EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), 3);
-    EXPECT_EQ(Form->AD1RangeRadios->ItemIndex(), 1);
+    EXPECT_EQ(Form->AD0RangeRadios()->ItemIndex(), 3);
+    EXPECT_EQ(Form->AD1RangeRadios()->ItemIndex(), 1);
     EXPECT_TRUE(Reports.empty());
 }
 
@@ -132,9 +132,9 @@ TEST_P(RangeBrokenLocation, NeverReachesTheUser) {
         QFile(Settings.Dir() + QStringLiteral("/ZORVA")).open(QIODevice::WriteOnly);
 
     CreateForm();
-    EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), 1);
-    QTest::mouseClick(Form->AD0RangeRadios->Button(5), Qt::LeftButton);
-    EXPECT_EQ(Form->AD0RangeRadios->ItemIndex(), 5);
+    EXPECT_EQ(Form->AD0RangeRadios()->ItemIndex(), 1);
+    QTest::mouseClick(Form->AD0RangeRadios()->Button(5), Qt::LeftButton);
+    EXPECT_EQ(Form->AD0RangeRadios()->ItemIndex(), 5);
     EXPECT_TRUE(Reports.empty());
 }
 

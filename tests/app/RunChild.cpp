@@ -117,9 +117,9 @@ int main(int argc, char* argv[]) {
     const TSignalWatch Signals([&Form](int) { Form.CloseFromOutside(); });
     Form.WatchStopRequests(Signals.Handle());
     Form.show();
-    Form.GivenNameEdit->setText(QString::fromLocal8Bit(argv[1]));
-    Form.GivenNameRadio->setChecked(true);
-    Form.StartButton->click();
+    Form.GivenNameEdit()->setText(QString::fromLocal8Bit(argv[1]));
+    Form.GivenNameRadio()->setChecked(true);
+    Form.StartButton()->click();
     if (const char* After = std::getenv("RUN_CHILD_QUIT_AFTER"))
         QTimer::singleShot(std::atoi(After), &Form, [&Form] {
             Form.findChild<QAction*>(QStringLiteral("QuitAction"))->trigger();
@@ -128,6 +128,6 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
     const int Loop = Application.exec();
     const int Status = Loop != 0 ? Loop : static_cast<int>(Form.ExitStatus());
-    std::printf("%s\n", Form.LogMemo->toPlainText().toUtf8().constData());
+    std::printf("%s\n", Form.LogMemo()->toPlainText().toUtf8().constData());
     return Status;
 }

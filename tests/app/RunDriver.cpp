@@ -108,18 +108,18 @@ struct TRun {
     QString Path;
 
     void Start() {
-        Form.GivenNameRadio->setChecked(true);
-        Form.GivenNameEdit->setText(Path);
-        Form.StartButton->click();
+        Form.GivenNameRadio()->setChecked(true);
+        Form.GivenNameEdit()->setText(Path);
+        Form.StartButton()->click();
     }
     // Returns how long the Stop click took, in milliseconds.
     double Stop() {
         QElapsedTimer Clock;
         Clock.start();
-        Form.StopButton->click();
+        Form.StopButton()->click();
         return Clock.nsecsElapsed() / 1e6;
     }
-    bool Running() const { return !Form.StartButton->isEnabled(); }
+    bool Running() const { return !Form.StartButton()->isEnabled(); }
 };
 
 // Milliseconds: how long the run lasted, from the click on Start to the click on Stop.
@@ -133,7 +133,7 @@ bool CheckedRun(TMainForm& Form, const QString& Path, long Milliseconds) {
         std::fprintf(stderr, "%ld rows for a run of %ld ms\n", Rows, Milliseconds);
         return false;
     }
-    const QString Memo = Form.LogMemo->toPlainText();
+    const QString Memo = Form.LogMemo()->toPlainText();
     if (!Memo.contains(QStringLiteral("\nStopped.\n"))) {
         std::fprintf(stderr, "the run did not end cleanly:\n%s\n", qPrintable(Memo));
         return false;
@@ -188,13 +188,13 @@ bool SetChart(TMainForm& Form, const QString& Mode) {
     if (Mode != QLatin1String("chart-shown") && Mode != QLatin1String("chart-viewer"))
         return false;
     Form.ShowChart(true);
-    Form.ChartPane->SpanCombo->setCurrentIndex(Form.ChartPane->SpanCombo->findData(60));
+    Form.ChartPane()->SpanCombo->setCurrentIndex(Form.ChartPane()->SpanCombo->findData(60));
     Wait(100);
     const QSize Want(800, 400);
-    const QSize Growth = Want - Form.ChartPane->View->size();
+    const QSize Growth = Want - Form.ChartPane()->View->size();
     Form.resize(Form.size() + Growth);
     Wait(200);
-    const QSize Got = Form.ChartPane->View->size();
+    const QSize Got = Form.ChartPane()->View->size();
     std::printf("chart %dx%d, 1 min span\n", Got.width(), Got.height());
     return Got == Want;
 }
@@ -212,13 +212,13 @@ int Cpu(TMainForm& Form, double Seconds, const QString& Dir, const QString& Char
     Clock.start();
     Wait(2000);
     const double CpuBefore = CpuSeconds();
-    const uint64_t FramesBefore = Form.ChartPane->View->Frames();
+    const uint64_t FramesBefore = Form.ChartPane()->View->Frames();
     QElapsedTimer Measured;
     Measured.start();
     Wait(static_cast<int>(Seconds * 1000));
     const double Cpu = CpuSeconds() - CpuBefore;
     const double Wall = Measured.nsecsElapsed() / 1e9;
-    const uint64_t Frames = Form.ChartPane->View->Frames() - FramesBefore;
+    const uint64_t Frames = Form.ChartPane()->View->Frames() - FramesBefore;
     Run.Stop();
     const long RunMs = Clock.elapsed();
     std::printf("CPU: %.3f s user+system over %.1f s of a logged run = %.3f %% of one core\n", Cpu,
@@ -257,11 +257,11 @@ int Screenshot(TMainForm& Form, const QString& File, bool WithChart) {
     if (!Dir.isValid() || !QDir::setCurrent(Dir.path()))
         return 1;
     Form.ShowChart(WithChart);
-    Form.StartButton->click();
+    Form.StartButton()->click();
     // Long enough for the chart to show a few periods of both signals.
     Wait(WithChart ? 7500 : 1500);
     const bool Saved = Form.grab().save(Target);
-    Form.StopButton->click();
+    Form.StopButton()->click();
     return Saved ? 0 : 1;
 }
 

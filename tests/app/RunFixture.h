@@ -42,7 +42,7 @@ inline TScriptedRead Scans(uint32_t First, uint32_t Count) {
 }
 
 inline QStringList MemoLines(const TMainForm& Form) {
-    return Form.LogMemo->toPlainText().split(QLatin1Char('\n'));
+    return Form.LogMemo()->toPlainText().split(QLatin1Char('\n'));
 }
 
 inline std::string ReadFile(const QString& Path) {
@@ -92,8 +92,8 @@ class MainFormRun : public TFormTest {
 
     QString LogTo(const char* Name) {
         const QString Path = FDir.filePath(QLatin1String(Name));
-        Form->GivenNameEdit->setText(Path);
-        Form->GivenNameRadio->setChecked(true);
+        Form->GivenNameEdit()->setText(Path);
+        Form->GivenNameRadio()->setChecked(true);
         return Path;
     }
     // Lets the timer take every scripted read, and the posted displays arrive.
@@ -101,36 +101,37 @@ class MainFormRun : public TFormTest {
         ASSERT_TRUE(QTest::qWaitFor([&] { return Library.Reads.empty(); }, 5000));
         QTest::qWait(40);
     }
-    QString Memo() const { return Form->LogMemo->toPlainText(); }
+    QString Memo() const { return Form->LogMemo()->toPlainText(); }
     std::vector<QString> Labels() const {
-        return {Form->TimestampLabel->text(), Form->ADCLabel0->text(), Form->ADCLabel1->text()};
+        return {Form->TimestampLabel()->text(), Form->ADCLabel0()->text(),
+                Form->ADCLabel1()->text()};
     }
 
     // The controls that are locked during a run.
     std::vector<QWidget*> InputControls() const {
-        return {Form->AD0RangeRadios, Form->AD1RangeRadios,     Form->DeviceGroup,
-                Form->DeviceCombo,    Form->DeviceDetectButton, Form->LogGroup,
-                Form->Label1,         Form->TimestampRadio,     Form->GivenNameRadio,
-                Form->GivenNameEdit,  Form->NoLogRadio};
+        return {Form->AD0RangeRadios(), Form->AD1RangeRadios(),     Form->DeviceGroup(),
+                Form->DeviceCombo(),    Form->DeviceDetectButton(), Form->LogGroup(),
+                Form->Label1(),         Form->TimestampRadio(),     Form->GivenNameRadio(),
+                Form->GivenNameEdit(),  Form->NoLogRadio()};
     }
     void ExpectIdle() {
-        EXPECT_TRUE(Form->StartButton->isEnabled());
-        EXPECT_FALSE(Form->StopButton->isEnabled());
-        EXPECT_FALSE(Form->ReadTime->isActive());
+        EXPECT_TRUE(Form->StartButton()->isEnabled());
+        EXPECT_FALSE(Form->StopButton()->isEnabled());
+        EXPECT_FALSE(Form->ReadTime()->isActive());
         for (QWidget* Control : InputControls())
             EXPECT_TRUE(Control->isEnabled()) << Control->objectName().toStdString();
         EXPECT_EQ(Form->Acquisition().LogThread, nullptr);
     }
     void ExpectRunning() {
-        EXPECT_FALSE(Form->StartButton->isEnabled());
-        EXPECT_TRUE(Form->StopButton->isEnabled());
-        EXPECT_TRUE(Form->ReadTime->isActive());
-        EXPECT_EQ(Form->ReadTime->interval(), 15);
-        EXPECT_EQ(Form->ReadTime->timerType(), Qt::PreciseTimer);
+        EXPECT_FALSE(Form->StartButton()->isEnabled());
+        EXPECT_TRUE(Form->StopButton()->isEnabled());
+        EXPECT_TRUE(Form->ReadTime()->isActive());
+        EXPECT_EQ(Form->ReadTime()->interval(), 15);
+        EXPECT_EQ(Form->ReadTime()->timerType(), Qt::PreciseTimer);
         for (QWidget* Control : InputControls())
             EXPECT_FALSE(Control->isEnabled()) << Control->objectName().toStdString();
-        for (QWidget* Control :
-             std::initializer_list<QWidget*>{Form->Panel1, Form->TimestampLabel, Form->LogMemo})
+        for (QWidget* Control : std::initializer_list<QWidget*>{
+                 Form->Panel1(), Form->TimestampLabel(), Form->LogMemo()})
             EXPECT_TRUE(Control->isEnabled()) << Control->objectName().toStdString();
     }
 

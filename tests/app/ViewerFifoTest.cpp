@@ -40,7 +40,7 @@ TEST_F(MainFormRun, AViewerOnAFifoIsRefusedAtOnceAndNeitherTheWindowNorTheRunWai
     ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
     for (uint32_t T = 0; T < 10; ++T)
         Library.Reads.push_back(Scans(1 + 42 * T, 42));
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ReadAll();
     const std::jthread Release = ReleaseLater(Fifo, std::chrono::seconds(30));
 
@@ -73,8 +73,8 @@ TEST_F(MainFormRun, AViewerOnAFifoIsRefusedAtOnceAndNeitherTheWindowNorTheRunWai
         Library.Reads.push_back(Scans(1 + 42 * T, 42));
     ReadAll();
     ExpectRunning();
-    Form->StopButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StartButton->isEnabled(); }, 5'000));
+    Form->StopButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StartButton()->isEnabled(); }, 5'000));
     // Every scan reached the log: a header and 30 reads of 42.
     const std::string Written = ReadFile(Log);
     EXPECT_EQ(std::count(Written.begin(), Written.end(), '\n'), 1 + 30 * 42);

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     QWidget* Shown = &Form;
     if (Mode == QLatin1String("smallest")) {
         Form.resize(1, 1);
-        Form.NoLogRadio->setChecked(true);
-        Form.StartButton->click();
+        Form.NoLogRadio()->setChecked(true);
+        Form.StartButton()->click();
         QEventLoop Loop;
         QTimer::singleShot(1000, &Loop, &QEventLoop::quit);
         Loop.exec();
@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     if (!Errors.isEmpty())
         return 1;
     const bool Saved = Shown->grab().save(QString::fromLocal8Bit(argv[1]), "PNG");
-    if (Form.StopButton->isEnabled())
-        Form.StopButton->click();
+    if (Form.StopButton()->isEnabled())
+        Form.StopButton()->click();
     if (!Saved) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

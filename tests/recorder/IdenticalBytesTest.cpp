@@ -66,13 +66,13 @@ TEST_P(IdenticalBytes, WindowAndRecorderWriteTheSameFile) {
 
     // The window, as a user drives it.
     Form->SystemLocale = [Locale] { return Locale; };
-    Form->AD0RangeRadios->SetItemIndex(3);
-    Form->AD1RangeRadios->SetItemIndex(6);
+    Form->AD0RangeRadios()->SetItemIndex(3);
+    Form->AD1RangeRadios()->SetItemIndex(6);
     const QString WindowLog = LogTo("window.csv");
     Library.Reads = Script();
-    Form->StartButton->click();
+    Form->StartButton()->click();
     ReadAll();
-    Form->StopButton->click();
+    Form->StopButton()->click();
     ExpectIdle();
     const std::vector<TScriptedCall> WindowCalls = Library.Calls;
     const std::vector<std::string> WindowLines = Lines(Memo());

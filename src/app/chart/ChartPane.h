@@ -3,12 +3,12 @@
 // The chart pane beside the window's controls: the span, Fit and Pause above a live strip chart
 // of both channels. It holds the trace that the window's timer feeds with every scan of every
 // successful read, shows the window's latest reading in its legend, and keeps the chart's own
-// choices (span, fit) in its settings file; whether the pane is shown is the window's business.
+// choices (span, fit) in its settings file; whether the pane is shown is TChartDock's business.
 //
 // Its mnemonics stay clear of the window's (A, O, F, R) and the menu's (Q, V, H, C): Span S,
 // Fit T, Pause P.
 
-#include "app/chart/ChartSettings.h"
+#include "app/settings/ChartSettings.h"
 #include "chartmodel/ChartTrace.h"
 
 #include <QWidget>

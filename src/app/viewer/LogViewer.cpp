@@ -1,7 +1,7 @@
 #include "app/viewer/LogViewer.h"
 
-#include "app/chart/ChartSettings.h"
 #include "app/chart/ChartStyle.h"
+#include "app/settings/RecentLogs.h"
 #include "app/viewer/CursorTable.h"
 #include "app/viewer/LogOverview.h"
 #include "app/viewer/LogPlot.h"
@@ -77,7 +77,7 @@ TLogViewer* TLogViewer::Open(const QString& FileName, QWidget* Owner) {
     auto* Viewer = new TLogViewer(Path, Owner);
     Viewer->FitToScreen(Owner ? Owner->screen() : QGuiApplication::primaryScreen());
     Viewer->show();
-    NoteRecentLog(Path);
+    TRecentLogs().Note(Path);
     return Viewer;
 }
 

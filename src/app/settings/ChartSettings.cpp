@@ -1,23 +1,16 @@
-#include "app/chart/ChartSettings.h"
+#include "app/settings/ChartSettings.h"
 
 #include "app/chart/ChartRenderer.h"
+#include "app/settings/SettingsFiles.h"
 
-#include <QSettings>
 #include <algorithm>
 #include <optional>
 
 namespace {
 
-const char* const Organisation = "ZORVA";
-const char* const Application = "Questrovia-chart";
 const char* const ShownKey = "Shown";
 const char* const SpanKey = "Span";
 const char* const FitKey = "Fit";
-const char* const RecentKey = "RecentLogs";
-
-QSettings Open() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
-}
 
 // Only what the program writes counts: a boolean, or its text "true" / "false".
 std::optional<bool> ParseBool(const QVariant& Value) {
@@ -44,7 +37,7 @@ std::optional<int> ParseSpan(const QVariant& Value) {
 } // namespace
 
 TChartSettingsRead LoadChartSettings() {
-    const QSettings Settings = Open();
+    const QSettings Settings = OpenChartSettingsFile();
     TChartSettingsRead Read;
     Read.Usable = Settings.status() == QSettings::NoError;
     const auto Take = [&](const char* Key, auto Parse, auto& Into) {
@@ -62,7 +55,7 @@ TChartSettingsRead LoadChartSettings() {
 }
 
 bool StoreChartSettings(const TChartSettings& Values) {
-    QSettings Settings = Open();
+    QSettings Settings = OpenChartSettingsFile();
     Settings.setValue(QLatin1String(ShownKey), Values.Shown);
     Settings.setValue(QLatin1String(SpanKey), Values.SpanSeconds);
     Settings.setValue(QLatin1String(FitKey), Values.Fit);
@@ -71,19 +64,5 @@ bool StoreChartSettings(const TChartSettings& Values) {
 }
 
 QString ChartSettingsPath() {
-    return Open().fileName();
-}
-
-QStringList LoadRecentLogs() {
-    QStringList List = Open().value(QLatin1String(RecentKey)).toStringList();
-    List.removeAll(QString());
-    return List.mid(0, RecentLogCount);
-}
-
-void NoteRecentLog(const QString& Path) {
-    QStringList List = LoadRecentLogs();
-    List.removeAll(Path);
-    List.prepend(Path);
-    QSettings Settings = Open();
-    Settings.setValue(QLatin1String(RecentKey), List.mid(0, RecentLogCount));
+    return OpenChartSettingsFile().fileName();
 }

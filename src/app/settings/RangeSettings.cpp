@@ -1,13 +1,12 @@
-#include "app/RangeSettings.h"
+#include "app/settings/RangeSettings.h"
 
-#include <QSettings>
+#include "app/settings/SettingsFiles.h"
+
 #include <charconv>
 #include <limits>
 
 namespace {
 
-const char* const Organisation = "ZORVA";
-const char* const Application = "Brenim";
 const char* const AD0Key = "AD0Range";
 const char* const AD1Key = "AD1Range";
 
@@ -52,13 +51,12 @@ std::optional<int32_t> ParseRangeSetting(const QVariant& Value) {
 }
 
 TRangeSettings LoadRangeSettings() {
-    const QSettings Settings(QSettings::NativeFormat, QSettings::UserScope, Organisation,
-                             Application);
+    const QSettings Settings = OpenRangeSettingsFile();
     return {ParseRangeSetting(Settings.value(AD0Key)), ParseRangeSetting(Settings.value(AD1Key))};
 }
 
 void StoreRangeSettings(int32_t AD0Range, int32_t AD1Range) {
-    QSettings Settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
+    QSettings Settings = OpenRangeSettingsFile();
     // Removing first drops a value of another type that a plain overwrite might keep in the
     // registry's type; whether either step succeeds is deliberately not looked at.
     Settings.remove(AD0Key);

@@ -4,10 +4,9 @@
 // organisation "ZORVA", application "Questrovia-chart" (on Linux
 // $XDG_CONFIG_HOME/ZORVA/Questrovia-chart.conf). The range settings (Brenim) are never touched by
 // the chart. Values: "Shown" (true or false), "Span" (seconds: 1, 10, 60 or 600), "Fit" (true or
-// false), and for the log viewer "RecentLogs" (the paths of the last logs opened, newest first).
+// false). The same file holds the log viewer's recent logs (TRecentLogs).
 
 #include <QString>
-#include <QStringList>
 
 struct TChartSettings {
     bool Shown = true;
@@ -30,9 +29,3 @@ TChartSettingsRead LoadChartSettings();
 bool StoreChartSettings(const TChartSettings& Settings);
 // Where they live, for messages.
 QString ChartSettingsPath();
-
-// The log viewer's recent files, newest first, at most RecentLogCount.
-constexpr int RecentLogCount = 8;
-QStringList LoadRecentLogs();
-// Puts Path first in the list (once), dropping the oldest beyond RecentLogCount.
-void NoteRecentLog(const QString& Path);
