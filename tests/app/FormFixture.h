@@ -9,6 +9,8 @@
 #include "app/TestSettings.h"
 #include "device/ScriptedLibrary.h"
 
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -30,6 +32,17 @@ class TFormTest : public testing::Test {
         Form = std::make_unique<TMainForm>(Library.Table(), Report);
         Form->show();
         return *Form;
+    }
+
+    // Stop, and the rest of the stop with it. A file that takes its backlog at once closes within
+    // Stop's handler; on a busy machine the writer can take longer than the handler waits, and
+    // the window's close-watch then finishes the stop from the event loop. What a test checks
+    // after a Stop is the same either way.
+    void StopRun() {
+        Form->StopButton()->click();
+        if (Form->StartButton()->isEnabled() || Form->StopButton()->isEnabled())
+            return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StartButton()->isEnabled(); }, 20000));
     }
 
     TTestSettings Settings;

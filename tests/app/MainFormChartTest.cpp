@@ -296,11 +296,11 @@ TEST_F(MainFormChart, OpenLogFolderShowsTheFolderOfTheLastLog) {
     Form->GivenNameRadio()->setChecked(true);
     Form->GivenNameEdit()->setText(FDir.path() + QStringLiteral("/logs/run.csv"));
     Form->StartButton()->click();
-    Form->StopButton()->click();
+    StopRun();
     // A later run without a log leaves the last log where it was.
     Form->NoLogRadio()->setChecked(true);
     Form->StartButton()->click();
-    Form->StopButton()->click();
+    StopRun();
     ASSERT_TRUE(Action("OpenLogFolderAction")->isEnabled());
 
     TUrlCatcher Catcher;
@@ -390,7 +390,7 @@ TEST_F(MainFormChartSignal, TheSpikeShowsInItsColumnAndTheLostScansLeaveAGap) {
                 EXPECT_TRUE(Has(Image, X, Channel)) << X;
         EXPECT_EQ(X(999), Renderer().PlotRect().right());
     }
-    Form->StopButton()->click();
+    StopRun();
 }
 
 TEST_F(MainFormChartSignal, PauseFreezesThePictureWhileTheLogGoesOn) {
@@ -409,11 +409,11 @@ TEST_F(MainFormChartSignal, PauseFreezesThePictureWhileTheLogGoesOn) {
     EXPECT_EQ(Renderer().RightColumn(),
               Renderer().Grid().ColumnOf(static_cast<int64_t>(1500 * Period)));
     // After the run the chart keeps its trace; the next run starts a new one.
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(Form->ChartPane()->Trace().Size(), 902u);
     Form->StartButton()->click();
     EXPECT_TRUE(Form->ChartPane()->Trace().Empty());
-    Form->StopButton()->click();
+    StopRun();
 }
 
 TEST_F(MainFormChart, TheLegendShowsTheReadoutsReadingAfterEveryRead) {
@@ -467,20 +467,20 @@ TEST_F(MainFormChart, TheLegendShowsTheReadoutsReadingAfterEveryRead) {
     EXPECT_EQ(Legend(1), Form->ADCLabel1()->text());
 
     // A new run starts with an empty legend, until its first reading.
-    Form->StopButton()->click();
+    StopRun();
     Form->StartButton()->click();
     Form->ReadTime()->stop();
     EXPECT_TRUE(View.Renderer().LegendText(0).isEmpty());
     EXPECT_TRUE(View.Renderer().LegendText(1).isEmpty());
     Read(1000, 1, 2);
     EXPECT_EQ(Legend(1), Form->ADCLabel1()->text());
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_TRUE(Reports.empty());
 }
 
 TEST_F(MainFormChartSignal, TheScaleSpansTheRangesOrFitsTheData) {
     RunTheSignal();
-    Form->StopButton()->click();
+    StopRun();
     const auto Scale = [&] {
         Picture();
         return Renderer().Scale();

@@ -21,7 +21,7 @@ TEST_F(MainFormRun, TimestampedNamesComeFromTheStartsSecondAndNeverReplaceALog) 
         Library.Reads = {Scans(1 + Run, 1)};
         Form->StartButton()->click();
         ReadAll();
-        Form->StopButton()->click();
+        StopRun();
     }
     EXPECT_EQ(ReadFile(FDir.filePath("Log 20240501_090503.csv")), Header + "1,0.001,-1\r\n");
     EXPECT_EQ(ReadFile(FDir.filePath("Log 20240501_090503_2.csv")), Header + "2,0.002,-2\r\n");
@@ -33,7 +33,7 @@ TEST_F(MainFormRun, FocusGoesToStopAfterStartAndToStartAfterStop) {
     Form->StartButton()->setFocus();
     Form->StartButton()->click();
     EXPECT_EQ(Form->focusWidget(), Form->StopButton());
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(Form->focusWidget(), Form->StartButton());
 }
 
@@ -46,7 +46,7 @@ TEST_F(MainFormRun, ABadTimeStampInEveryReadNeverLocksTheUserOut) {
     // No box: reading went on, and Stop is there to be clicked.
     EXPECT_TRUE(Reports.empty());
     ASSERT_TRUE(Form->StopButton()->isEnabled());
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(MemoLines(*Form),
               QStringList({QString::fromUtf8("Starting…"), "Started.",
                            "A scan was left out: its time stamp NAN cannot be converted (Invalid "
@@ -78,7 +78,7 @@ TEST_F(MainFormRun, ASilentDeviceIsToldAndTheReadingShownAsStale) {
     EXPECT_TRUE(MemoLines(*Form).contains(QString::fromUtf8("Data again from 2000µs.")));
     EXPECT_FALSE(Form->Readout()->property("stale").toBool());
     EXPECT_EQ(Ink(), Form->palette().color(QPalette::Active, QPalette::WindowText));
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(MemoLines(*Form).mid(MemoLines(*Form).size() - 3),
               QStringList({"Stopped.", "100 reads failed, the last with error 5.",
                            QString::fromUtf8("Logged to 2000µs.")}));

@@ -41,7 +41,7 @@ TEST_F(MainFormRun, LoggedRunEndToEnd) {
     ReadAll();
     EXPECT_EQ(Labels(), (std::vector<QString>{QString::fromUtf8("Timestamp: 6µs"), "ADC 0: 0.000V",
                                               "ADC 1: 0.000V"}));
-    Form->StopButton()->click();
+    StopRun();
 
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started.", "Stopping…", "Stopped.", "Logged to 6µs."}));
     ExpectIdle();
@@ -95,7 +95,7 @@ TEST_F(MainFormRun, NoLogKeepsNoFileAndStillReportsTheLastTimestamp) {
         Form->LogMemo()->clear();
         Form->StartButton()->click();
         ReadAll();
-        Form->StopButton()->click();
+        StopRun();
         EXPECT_EQ(Memo(),
                   Lines({"Starting…", "Started.", "Stopping…", "Stopped.", "Logged to 2000µs."}));
         EXPECT_TRUE(QDir(FDir.path()).isEmpty()) << EmptyName;
@@ -129,7 +129,7 @@ TEST_P(MainFormRunStartFailure, ReportsTheErrorKeepsTheHeaderOnlyAndStaysIdle) {
     Form->StartButton()->click();
     ExpectRunning();
     ReadAll();
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n");
 }
 
@@ -181,7 +181,7 @@ TEST_P(MainFormRunStop, AppendsExactlyOneEndLineAndGoesIdle) {
     Library.EndStatus = GetParam().EndStatus;
     Library.EndIOStatus = GetParam().EndIOStatus;
     Form->StartButton()->click();
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(Memo(),
               Lines({"Starting…", "Started.", "Stopping…", GetParam().Line, "Logged to 0µs."}));
     ExpectIdle();
@@ -224,12 +224,12 @@ TEST_F(MainFormRun, LabelsComeFromThePostedMessageAfterTheTick) {
     QCoreApplication::sendPostedEvents(Form.get(), TMainForm::WM_SHOWREADINGS);
     EXPECT_EQ(Labels(), (std::vector<QString>{QString::fromUtf8("Timestamp: 2µs"), "ADC 0: 1,500V",
                                               "ADC 1: -0,250V"}));
-    Form->StopButton()->click();
+    StopRun();
     // The labels keep the last reading through the Stop and the next Start.
     Form->StartButton()->click();
     QCoreApplication::sendPostedEvents(Form.get(), TMainForm::WM_SHOWREADINGS);
     EXPECT_EQ(Labels()[0], QString::fromUtf8("Timestamp: 2µs"));
-    Form->StopButton()->click();
+    StopRun();
 }
 
 TEST_F(MainFormRun, CommaDecimalSymbolReachesTheFileAndTheLabels) {
@@ -238,7 +238,7 @@ TEST_F(MainFormRun, CommaDecimalSymbolReachesTheFileAndTheLabels) {
     Library.Reads = {{0, {Scan(64, 1.25, -0.5)}}};
     Form->StartButton()->click();
     ReadAll();
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(ReadFile(Path), CsvHeader(',') + "2;1,25;-0,5\r\n");
     EXPECT_EQ(Labels()[1], "ADC 0: 1,250V");
 }
@@ -258,7 +258,7 @@ TEST_F(MainFormRun, FailedReadsPostNothingKeepTheReadingAndAreReportedAtStop) {
     EXPECT_EQ(Form->TimestampLabel()->text(), "unchanged");
     EXPECT_EQ(Form->Acquisition().LastReading.Timestamp, 2u);
     EXPECT_EQ(Form->Acquisition().LastReading.Volts0, 1);
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started.", "Stopping…", "Stopped.",
                              "2 reads failed, the last with error 9.", "Logged to 2µs."}));
     EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n");
@@ -268,9 +268,9 @@ TEST_F(MainFormRun, FailedReadsPostNothingKeepTheReadingAndAreReportedAtStop) {
     Form->StartButton()->click();
     Library.Reads = {{4294967295u, {}}};
     Form->ReadTimeTimer();
-    Form->StopButton()->click();
+    StopRun();
     Form->StartButton()->click();
-    Form->StopButton()->click();
+    StopRun();
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started.", "Stopping…", "Stopped.",
                              "1 read failed, with error 4294967295.", "Logged to 2µs.", "Starting…",
                              "Started.", "Stopping…", "Stopped.", "Logged to 2µs."}));
@@ -332,7 +332,7 @@ TEST_F(MainFormRun, WriterErrorShowsAnOwnerlessNonModalBoxAndTheRunGoesOn) {
     EXPECT_EQ(Boxes[0]->windowModality(), Qt::NonModal);
     EXPECT_TRUE(Boxes[0]->isVisible());
     // The window stays usable, and Stop does not wait for the box.
-    Form->StopButton()->click();
+    StopRun();
     ExpectIdle();
     EXPECT_TRUE(Reports.empty());
 }

@@ -76,7 +76,7 @@ TEST_F(MainFormViewer, TheRunsLogOpensWhileItRecordsAndOnceFromTheLoggedLine) {
     Read(210, 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer->Log()->Rows() == 420; }, 5000));
     EXPECT_LT(Since.elapsed(), 1000);
-    Form->StopButton()->click();
+    StopRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StartButton()->isEnabled(); }, 5000));
 
     // The menu item and the "Logged to" line raise that viewer rather than open another.

@@ -73,7 +73,7 @@ TEST_F(MainFormRun, AViewerOnAFifoIsRefusedAtOnceAndNeitherTheWindowNorTheRunWai
         Library.Reads.push_back(Scans(1 + 42 * T, 42));
     ReadAll();
     ExpectRunning();
-    Form->StopButton()->click();
+    StopRun();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StartButton()->isEnabled(); }, 5'000));
     // Every scan reached the log: a header and 30 reads of 42.
     const std::string Written = ReadFile(Log);

@@ -72,7 +72,7 @@ TEST_P(IdenticalBytes, WindowAndRecorderWriteTheSameFile) {
     Library.Reads = Script();
     Form->StartButton()->click();
     ReadAll();
-    Form->StopButton()->click();
+    StopRun();
     ExpectIdle();
     const std::vector<TScriptedCall> WindowCalls = Library.Calls;
     const std::vector<std::string> WindowLines = Lines(Memo());
