@@ -155,7 +155,7 @@ void TMainForm::FinishStop() {
         FCloseDialog->deleteLater();
         FCloseDialog = nullptr;
     }
-    AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading.Timestamp));
+    AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading().Timestamp));
     FExitStatus =
         Worse(FExitStatus, RunStatus(FLastStop, FRunReadError, FAcquisition->LogOutcome()));
     SetRunningState(false);
@@ -217,7 +217,7 @@ void TMainForm::ShowStale(bool Stale) {
 
 void TMainForm::WMShowReadings() {
     RunGuarded(FReport, [this] {
-        const TReading& Reading = FAcquisition->LastReading;
+        const TReading& Reading = FAcquisition->LastReading();
         const char Separator = DecimalSeparator();
         TimestampLabel->setText(QString::fromStdString(TimestampText(Reading.Timestamp)));
         ADCLabel0->setText(QString::fromStdString(VoltsText(0, Reading.Volts0, Separator)));
@@ -246,7 +246,7 @@ void TMainForm::RescueAfterHang(const TLibraryCalls::TInside& Hung) {
     const auto Ago = steady_clock::now() - Hung.Since;
     const std::tm CalledAt =
         LocalTimeAt(system_clock::now() - duration_cast<system_clock::duration>(Ago));
-    const bool Logged = FAcquisition->LogThread != nullptr || FAcquisition->LogClosing();
+    const bool Logged = FAcquisition->LogThread() != nullptr || FAcquisition->LogClosing();
     FAcquisition->CloseLogWithoutDevice(RescueLogLimit);
     const std::string Line =
         HungCallLine(Hung.Function, CalledAt, duration<double>(Ago).count(),

@@ -386,7 +386,7 @@ bool TRecording::Tick(TClock::time_point Now) {
     Lines(Result.Lines);
     // After a read that did not return for a while; one after failed reads the acquisition tells.
     if (FStallTold.exchange(false) && Result.Read && !WasSilent) {
-        uint32_t First = FAcquisition.LastReading.Timestamp;
+        uint32_t First = FAcquisition.LastReading().Timestamp;
         if (!Result.Scans.empty())
             TryTicksToMicroseconds(Result.Scans.front().Ticks, First);
         FConsole.Line(DataAgainLine(First));
@@ -400,7 +400,7 @@ bool TRecording::Tick(TClock::time_point Now) {
         return true;
     // At every read: statvfs costs a microsecond, and a limit checked less often is overrun by
     // what the reads in between bring.
-    if (FSpace.Enabled() && FAcquisition.LogThread && CheckFreeSpace())
+    if (FSpace.Enabled() && FAcquisition.LogThread() && CheckFreeSpace())
         return true;
     if (Now - FLastHousekeeping >= HousekeepingPeriod)
         Housekeeping(Now);
@@ -488,11 +488,11 @@ void TRecording::ShowProgress(TClock::time_point Now) {
     State.Scans = Scans;
     State.ScanLimit = FOptions.Scans;
     State.ScansPerSecond = Seconds > 0 ? double(Scans - ScansThen) / Seconds : 0;
-    if (FAcquisition.LogThread)
+    if (FAcquisition.LogThread())
         State.BytesWritten = FAcquisition.BytesWritten();
     State.FailedReads = FAcquisition.FailedReads();
     if (Scans > 0)
-        State.Latest = FAcquisition.LastReading;
+        State.Latest = FAcquisition.LastReading();
     State.DecimalSeparator = FDecimalSeparator;
     if (FParts && FOptions.Split()) {
         State.Part = FAcquisition.PartNumber();
@@ -513,9 +513,10 @@ TExitStatus TRecording::StopAndClose() {
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
     // The "Logged" line says the log is closed: every part is told of before it. A run in which
     // no scan arrived logged nothing, whatever the latest reading holds.
-    std::vector<std::string> Closed = ClosedLines(
-        Outcome, FAcquisition.RowsProduced() > 0 ? std::optional(FAcquisition.LastReading.Timestamp)
-                                                 : std::nullopt);
+    std::vector<std::string> Closed =
+        ClosedLines(Outcome, FAcquisition.RowsProduced() > 0
+                                 ? std::optional(FAcquisition.LastReading().Timestamp)
+                                 : std::nullopt);
     const std::string Logged = Closed.back();
     Closed.pop_back();
     Lines(Closed);
@@ -649,7 +650,7 @@ void TRecording::Rescue(const TLibraryCalls::TInside& Hung) {
         LocalTimeAt(std::chrono::system_clock::now() -
                     std::chrono::duration_cast<std::chrono::system_clock::duration>(TClock::now() -
                                                                                     Hung.Since));
-    const bool Logged = FAcquisition.LogThread != nullptr || FAcquisition.LogClosing();
+    const bool Logged = FAcquisition.LogThread() != nullptr || FAcquisition.LogClosing();
     // The reading loop never got to say so when the library held it at the stop request.
     FService.Stopping(std::string("Stopping: the device library's ") + Hung.Function +
                       " has not returned; saving the log");
@@ -664,7 +665,7 @@ void TRecording::Rescue(const TLibraryCalls::TInside& Hung) {
 void TRecording::TellStall(const TLibraryCalls::TInside& Stalled) {
     if (std::string_view(Stalled.Function) == "ADC_ReadData" && FAcquisition.Running()) {
         FConsole.Line(StalledReadLine(FAcquisition.RowsProduced() > 0
-                                          ? std::optional(FAcquisition.LastReading.Timestamp)
+                                          ? std::optional(FAcquisition.LastReading().Timestamp)
                                           : std::nullopt));
         FStallTold = true;
         return;
