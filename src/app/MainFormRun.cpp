@@ -10,6 +10,7 @@
 #include "app/RadioGroup.h"
 #include "locale/DecimalSeparator.h"
 #include "run/ExitStatus.h"
+#include "run/HangRescue.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
 
@@ -29,9 +30,6 @@
 #include <cstdlib>
 
 namespace {
-
-// How long a program whose library call hangs gives its log to close before it gives up on it.
-constexpr std::chrono::seconds RescueLogLimit{5};
 
 void Append(QPlainTextEdit* Memo, const std::string& Line) {
     Memo->appendPlainText(QString::fromStdString(Line));
@@ -242,19 +240,10 @@ void TMainForm::RescueAfterHang(const TLibraryCalls::TInside& Hung) {
     // On the watch's thread, the window's held inside the library: it can neither paint nor take
     // a click, so what is said goes to standard error. Every read row is queued already (the
     // window hands each read's rows over at once); the writer gets its time to write them.
-    using namespace std::chrono;
-    const auto Ago = steady_clock::now() - Hung.Since;
-    const std::tm CalledAt =
-        LocalTimeAt(system_clock::now() - duration_cast<system_clock::duration>(Ago));
-    const bool Logged = FAcquisition->LogThread() != nullptr || FAcquisition->LogClosing();
-    FAcquisition->CloseLogWithoutDevice(RescueLogLimit);
-    const std::string Line =
-        HungCallLine(Hung.Function, CalledAt, duration<double>(Ago).count(),
-                     Logged ? std::optional(FAcquisition->LogOutcome()) : std::nullopt,
-                     FAcquisition->RowsWritten());
-    std::fprintf(stderr, "%s: %s\n", FProgramName.c_str(), Line.c_str());
-    std::fflush(stderr);
-    std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
+    RescueHungRun(*FAcquisition, Hung, {}, [this](const std::string& Line) {
+        std::fprintf(stderr, "%s: %s\n", FProgramName.c_str(), Line.c_str());
+        std::fflush(stderr);
+    });
 }
 
 void TMainForm::EndSession() {

@@ -15,6 +15,7 @@
 #include "recorder/SplitSchedule.h"
 #include "run/Acquisition.h"
 #include "run/DeviceDiscovery.h"
+#include "run/HangRescue.h"
 #include "run/HangWatch.h"
 #include "run/Ranges.h"
 #include "run/RunMessages.h"
@@ -65,9 +66,6 @@ std::string FreeSpaceText(const TFreeSpaceWatch::TCheck& Space, const std::strin
     return Free + " free on the file system of " + Where +
            (Space.Free < Space.Limit ? ", below" : ", less than twice") + " --min-free " + Limit;
 }
-
-// How long a program whose library call hangs gives its log to close before it gives up on it.
-constexpr auto RescueLogLimit = 5s;
 
 std::vector<TDeviceEntry> Discover(TLibraryCalls& Library) {
     std::vector<TDeviceEntry> Devices;
@@ -645,21 +643,17 @@ bool TRecording::StopRequestArrived() {
 void TRecording::Rescue(const TLibraryCalls::TInside& Hung) {
     // The reading loop is held inside the library: everything it read is handed to the writer,
     // which then gets its time to write it all and close the file.
-    const double Ago = std::chrono::duration<double>(TClock::now() - Hung.Since).count();
-    const std::tm CalledAt =
-        LocalTimeAt(std::chrono::system_clock::now() -
-                    std::chrono::duration_cast<std::chrono::system_clock::duration>(TClock::now() -
-                                                                                    Hung.Since));
-    const bool Logged = FAcquisition.LogThread() != nullptr || FAcquisition.LogClosing();
-    // The reading loop never got to say so when the library held it at the stop request.
-    FService.Stopping(std::string("Stopping: the device library's ") + Hung.Function +
-                      " has not returned; saving the log");
-    FAcquisition.CloseLogWithoutDevice(RescueLogLimit);
-    FConsole.ClearProgress();
-    Error(HungCallLine(Hung.Function, CalledAt, Ago,
-                       Logged ? std::optional(FAcquisition.LogOutcome()) : std::nullopt,
-                       FAcquisition.RowsWritten()));
-    std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
+    RescueHungRun(
+        FAcquisition, Hung,
+        [&] {
+            // The reading loop never got to say so when the library held it at the stop request.
+            FService.Stopping(std::string("Stopping: the device library's ") + Hung.Function +
+                              " has not returned; saving the log");
+        },
+        [this](const std::string& Line) {
+            FConsole.ClearProgress();
+            Error(Line);
+        });
 }
 
 void TRecording::TellStall(const TLibraryCalls::TInside& Stalled) {
