@@ -3,6 +3,7 @@
 #include "app/ExitGuard.h"
 #include "app/LogCloseDialog.h"
 #include "app/ReadoutLabel.h"
+#include "run/HangRescue.h"
 #include "run/HangWatch.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"
@@ -16,13 +17,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-// How long a program whose library call hangs gives its log to close before it gives up on it.
-constexpr std::chrono::seconds RescueLogLimit{5};
-
-} // namespace
 
 TRunPanel::TRunPanel(TLibraryCalls& Calls, TErrorReport& Report, const TRunControls& Controls,
                      QObject* Parent)
@@ -143,7 +137,7 @@ void TRunPanel::FinishStop() {
         FCloseDialog->deleteLater();
         FCloseDialog = nullptr;
     }
-    AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading.Timestamp));
+    AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading().Timestamp));
     FExitStatus =
         Worse(FExitStatus, RunStatus(FLastStop, FRunReadError, FAcquisition->LogOutcome()));
     SetRunningState(false);
@@ -199,7 +193,7 @@ void TRunPanel::ShowStale(bool Stale) {
 }
 
 void TRunPanel::ShowReading(char DecimalSeparator) {
-    const TReading& Reading = FAcquisition->LastReading;
+    const TReading& Reading = FAcquisition->LastReading();
     FControls.TimestampLabel->setText(QString::fromStdString(TimestampText(Reading.Timestamp)));
     FControls.ADCLabel0->setText(
         QString::fromStdString(VoltsText(0, Reading.Volts0, DecimalSeparator)));
@@ -216,19 +210,10 @@ void TRunPanel::RescueAfterHang(const TLibraryCalls::TInside& Hung) {
     // On the watch's thread, the window's held inside the library: it can neither paint nor take
     // a click, so what is said goes to standard error. Every read row is queued already (the
     // window hands each read's rows over at once); the writer gets its time to write them.
-    using namespace std::chrono;
-    const auto Ago = steady_clock::now() - Hung.Since;
-    const std::tm CalledAt =
-        LocalTimeAt(system_clock::now() - duration_cast<system_clock::duration>(Ago));
-    const bool Logged = FAcquisition->LogThread != nullptr || FAcquisition->LogClosing();
-    FAcquisition->CloseLogWithoutDevice(RescueLogLimit);
-    const std::string Line =
-        HungCallLine(Hung.Function, CalledAt, duration<double>(Ago).count(),
-                     Logged ? std::optional(FAcquisition->LogOutcome()) : std::nullopt,
-                     FAcquisition->RowsWritten());
-    std::fprintf(stderr, "%s: %s\n", FProgramName.c_str(), Line.c_str());
-    std::fflush(stderr);
-    std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
+    RescueHungRun(*FAcquisition, Hung, {}, [this](const std::string& Line) {
+        std::fprintf(stderr, "%s: %s\n", FProgramName.c_str(), Line.c_str());
+        std::fflush(stderr);
+    });
 }
 
 void TRunPanel::EndSession() {

@@ -8,7 +8,7 @@
 
 #include "core/LogStream.h"
 #include "platform/ChildProcess.h"
-#include "run/Acquisition.h"
+#include "run/RunResults.h"
 
 #include <ctime>
 #include <deque>

@@ -15,6 +15,7 @@
 #include "recorder/SplitSchedule.h"
 #include "run/Acquisition.h"
 #include "run/DeviceDiscovery.h"
+#include "run/HangRescue.h"
 #include "run/HangWatch.h"
 #include "run/Ranges.h"
 #include "run/RunMessages.h"
@@ -65,9 +66,6 @@ std::string FreeSpaceText(const TFreeSpaceWatch::TCheck& Space, const std::strin
     return Free + " free on the file system of " + Where +
            (Space.Free < Space.Limit ? ", below" : ", less than twice") + " --min-free " + Limit;
 }
-
-// How long a program whose library call hangs gives its log to close before it gives up on it.
-constexpr auto RescueLogLimit = 5s;
 
 std::vector<TDeviceEntry> Discover(TLibraryCalls& Library) {
     std::vector<TDeviceEntry> Devices;
@@ -386,7 +384,7 @@ bool TRecording::Tick(TClock::time_point Now) {
     Lines(Result.Lines);
     // After a read that did not return for a while; one after failed reads the acquisition tells.
     if (FStallTold.exchange(false) && Result.Read && !WasSilent) {
-        uint32_t First = FAcquisition.LastReading.Timestamp;
+        uint32_t First = FAcquisition.LastReading().Timestamp;
         if (!Result.Scans.empty())
             TryTicksToMicroseconds(Result.Scans.front().Ticks, First);
         FConsole.Line(DataAgainLine(First));
@@ -400,7 +398,7 @@ bool TRecording::Tick(TClock::time_point Now) {
         return true;
     // At every read: statvfs costs a microsecond, and a limit checked less often is overrun by
     // what the reads in between bring.
-    if (FSpace.Enabled() && FAcquisition.LogThread && CheckFreeSpace())
+    if (FSpace.Enabled() && FAcquisition.LogThread() && CheckFreeSpace())
         return true;
     if (Now - FLastHousekeeping >= HousekeepingPeriod)
         Housekeeping(Now);
@@ -488,11 +486,11 @@ void TRecording::ShowProgress(TClock::time_point Now) {
     State.Scans = Scans;
     State.ScanLimit = FOptions.Scans;
     State.ScansPerSecond = Seconds > 0 ? double(Scans - ScansThen) / Seconds : 0;
-    if (FAcquisition.LogThread)
+    if (FAcquisition.LogThread())
         State.BytesWritten = FAcquisition.BytesWritten();
     State.FailedReads = FAcquisition.FailedReads();
     if (Scans > 0)
-        State.Latest = FAcquisition.LastReading;
+        State.Latest = FAcquisition.LastReading();
     State.DecimalSeparator = FDecimalSeparator;
     if (FParts && FOptions.Split()) {
         State.Part = FAcquisition.PartNumber();
@@ -513,9 +511,10 @@ TExitStatus TRecording::StopAndClose() {
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
     // The "Logged" line says the log is closed: every part is told of before it. A run in which
     // no scan arrived logged nothing, whatever the latest reading holds.
-    std::vector<std::string> Closed = ClosedLines(
-        Outcome, FAcquisition.RowsProduced() > 0 ? std::optional(FAcquisition.LastReading.Timestamp)
-                                                 : std::nullopt);
+    std::vector<std::string> Closed =
+        ClosedLines(Outcome, FAcquisition.RowsProduced() > 0
+                                 ? std::optional(FAcquisition.LastReading().Timestamp)
+                                 : std::nullopt);
     const std::string Logged = Closed.back();
     Closed.pop_back();
     Lines(Closed);
@@ -644,27 +643,23 @@ bool TRecording::StopRequestArrived() {
 void TRecording::Rescue(const TLibraryCalls::TInside& Hung) {
     // The reading loop is held inside the library: everything it read is handed to the writer,
     // which then gets its time to write it all and close the file.
-    const double Ago = std::chrono::duration<double>(TClock::now() - Hung.Since).count();
-    const std::tm CalledAt =
-        LocalTimeAt(std::chrono::system_clock::now() -
-                    std::chrono::duration_cast<std::chrono::system_clock::duration>(TClock::now() -
-                                                                                    Hung.Since));
-    const bool Logged = FAcquisition.LogThread != nullptr || FAcquisition.LogClosing();
-    // The reading loop never got to say so when the library held it at the stop request.
-    FService.Stopping(std::string("Stopping: the device library's ") + Hung.Function +
-                      " has not returned; saving the log");
-    FAcquisition.CloseLogWithoutDevice(RescueLogLimit);
-    FConsole.ClearProgress();
-    Error(HungCallLine(Hung.Function, CalledAt, Ago,
-                       Logged ? std::optional(FAcquisition.LogOutcome()) : std::nullopt,
-                       FAcquisition.RowsWritten()));
-    std::_Exit(static_cast<int>(TExitStatus::LibraryHung));
+    RescueHungRun(
+        FAcquisition, Hung,
+        [&] {
+            // The reading loop never got to say so when the library held it at the stop request.
+            FService.Stopping(std::string("Stopping: the device library's ") + Hung.Function +
+                              " has not returned; saving the log");
+        },
+        [this](const std::string& Line) {
+            FConsole.ClearProgress();
+            Error(Line);
+        });
 }
 
 void TRecording::TellStall(const TLibraryCalls::TInside& Stalled) {
     if (std::string_view(Stalled.Function) == "ADC_ReadData" && FAcquisition.Running()) {
         FConsole.Line(StalledReadLine(FAcquisition.RowsProduced() > 0
-                                          ? std::optional(FAcquisition.LastReading.Timestamp)
+                                          ? std::optional(FAcquisition.LastReading().Timestamp)
                                           : std::nullopt));
         FStallTold = true;
         return;

@@ -1,138 +1,29 @@
 #pragma once
 
-// The device and log-file side of a run, kept apart from any toolkit: what Start, Stop and the
-// periodic read do with the device library and the log writer, and what they have to report. The
-// window and the command-line recorder each own one TAcquisition and do everything visible
-// themselves: the message lines, the control states or the terminal, the timer, the display.
+// The device side of a run, kept apart from any toolkit: what Start, Stop and the periodic read do
+// with the device library, and what they have to report. The log's books are its TRunLog's, which
+// it drives and answers for. The window and the command-line recorder each own one TAcquisition
+// and do everything visible themselves: the message lines, the control states or the terminal,
+// the timer, the display.
 //
 // Every member runs on one thread, the caller's. Only the writer's error sink is called on the
 // writer's own thread.
 
-#include "core/LogNaming.h"
 #include "core/LogThread.h"
 #include "device/VordaxApi.h"
 #include "run/LibraryCalls.h"
+#include "run/RunLog.h"
+#include "run/RunResults.h"
+#include "run/StartOptions.h"
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-// The latest scan: its time stamp in microseconds and both channels in volts.
-struct TReading {
-    uint32_t Timestamp = 0;
-    double Volts0 = 0;
-    double Volts1 = 0;
-};
-
-// What the caller chose at Start.
-struct TStartOptions {
-    int32_t DeviceIndex = -1; // -1 reaches the library unchanged, as 0xFFFFFFFF
-    TLogNaming Naming = TLogNaming::None;
-    std::string GivenName; // the file name's bytes, used with TLogNaming::GivenName
-    std::tm LocalTime{};   // the moment of the Start, for a time-stamped name
-    int AD0RangeIndex = 1; // item indexes of the two range groups, -1 for none selected
-    int AD1RangeIndex = 1;
-    char DecimalSeparator = '.';
-    // At most this many scans are taken, 0 for no limit: the log then holds exactly that many rows.
-    uint64_t ScanLimit = 0;
-    // How many ticks' rows go to the writer as one text. 1 hands each tick's rows over at once, as
-    // the window does; more wake the writer less often, and rows reach the file up to that many
-    // ticks later (a Stop or the scan limit hands over what is pending at once).
-    uint32_t TicksPerText = 1;
-    // The log is a pipe whose reader may leave when it has had enough (standard output into
-    // `head`): a write that finds no reader (EPIPE) ends the log quietly, as no failure.
-    bool ReaderMayLeave = false;
-    // A log in parts, each a complete log with its own header. The current part ends before a row
-    // that would take it beyond PartSizeLimit bytes (0: no limit), or when NextPart is called.
-    uint64_t PartSizeLimit = 0;
-    // Opens the file of the next part; null (the reason told by the opener itself) keeps the rows
-    // going to the current part. Needed for parts.
-    std::function<std::unique_ptr<TLogStream>()> OpenNextPart;
-    // Told of every text of rows handed to the writer, in order: the log's own bytes without the
-    // header, and how many rows they hold; after the file failed, of the rows it no longer gets,
-    // so that every row of the run is told once. Must not throw.
-    std::function<void(const std::string& Rows, uint64_t Count)> OnRows;
-    // How often at most the writer gets what it wrote onto the disk (TLogThread::SetSyncInterval);
-    // 0 never.
-    std::chrono::milliseconds SyncInterval{0};
-};
-
-// A part of the log that is complete and closed.
-struct TFinishedPart {
-    std::string FileName;
-    uint64_t Rows = 0;
-    // The file of the part after it; empty for the last.
-    std::string Next = {};
-};
-
-enum class TStartFailure { None, SetConfig, RingStart };
-
-struct TStartResult {
-    TStartFailure Failure = TStartFailure::None;
-    uint32_t Status = 0; // the failing call's status
-};
-
-struct TStopResult {
-    uint32_t Status = 0;   // of ADC_BulkContinuousEnd
-    uint32_t IOStatus = 0; // what the end call left in its I/O status, 0 when untouched
-    // Reads of the run that the library refused, and the status of the last of them.
-    uint64_t FailedReads = 0;
-    uint32_t LastFailedStatus = 0;
-    // Scans left out because their time stamp could not be converted.
-    uint64_t SkippedScans = 0;
-    // Errors of the periodic read after the first one, which alone was handed over at once.
-    uint64_t UnreportedErrors = 0;
-    std::string LastUnreportedError;
-};
-
-// What became of the log of the last Stop, once its file is closed.
-struct TLogOutcome {
-    std::string FileName; // empty when the run kept no log
-    // The error that ended the writing, and whether it was already reported during the run.
-    std::optional<TErrorInfo> Failure;
-    bool FailureReported = false;
-    // The user gave up waiting for a stalled file; RowsDropped rows were still queued then.
-    bool Abandoned = false;
-    uint64_t RowsDropped = 0;
-    // Rows of the run that are not in the file (after a failure or an abandonment).
-    uint64_t RowsLost = 0;
-    // The reader of the log left (TStartOptions::ReaderMayLeave); the rows after that went nowhere,
-    // which is no failure.
-    bool ReaderGone = false;
-    // The time stamp of the last row the file holds, when it holds any.
-    std::optional<uint32_t> LastTimestampInFile;
-};
-
-// What is still to be written of a log.
-struct TLogBacklog {
-    uint64_t Rows = 0;
-    uint64_t Bytes = 0;
-};
-
-// What one tick brought.
-struct TTickResult {
-    // The read succeeded, so the display must be updated (also when it delivered no scan).
-    bool Read = false;
-    // The scans of this read that were logged and shown, in acquisition order; valid until the
-    // next Tick. A chart is fed from here, so it costs no further device call.
-    std::span<const TScanRecord> Scans;
-    // Lines to report at once, in order (UTF-8).
-    std::vector<std::string> Lines;
-    // The first error of the run that the read could not handle itself (running out of memory,
-    // say). Later ones are only counted, so an error that repeats on every tick is reported once.
-    std::optional<TErrorInfo> Error;
-    // The run has taken its TStartOptions::ScanLimit scans: time to Stop.
-    bool LimitReached = false;
-    // The reader of the log has left (TStartOptions::ReaderMayLeave): no row goes anywhere now.
-    bool ReaderGone = false;
-};
 
 class TAcquisition {
   public:
@@ -179,16 +70,16 @@ class TAcquisition {
     // run is idle afterwards whatever the device answered.
     TStopResult Stop();
     // Whether the log of a stopped run is still being written.
-    bool LogClosing() const noexcept { return FClosingLog != nullptr; }
+    bool LogClosing() const noexcept { return FLog.Closing(); }
     // Waits at most Limit for that log; true once it is closed (or when there is none).
-    bool WaitLogClosed(std::chrono::milliseconds Limit);
+    bool WaitLogClosed(std::chrono::milliseconds Limit) { return FLog.WaitClosed(Limit); }
     // What is still to be written of it.
-    TLogBacklog Backlog() const;
+    TLogBacklog Backlog() const { return FLog.Backlog(); }
     // Bytes of rows gathered over the last ticks and not yet handed to the writer.
-    uint64_t PendingBytes() const { return FPending.size(); }
+    uint64_t PendingBytes() const { return FLog.PendingBytes(); }
     // Gives up on what is still queued for it, without waiting for a write that hangs; the file
     // keeps the rows written so far.
-    void AbandonLog() noexcept;
+    void AbandonLog() noexcept { FLog.Abandon(); }
     // Stop, then wait at most Limit for the log before abandoning it: for shutting down.
     TStopResult StopAndClose(std::chrono::milliseconds Limit) noexcept;
     // For a program that ends because a library call does not return, on whatever thread
@@ -198,120 +89,71 @@ class TAcquisition {
     void CloseLogWithoutDevice(std::chrono::milliseconds Limit) noexcept;
     // Ends the current part between two ticks and goes on in the next one, when the current part
     // holds any rows; false when it holds none or the next part's file could not be had.
-    bool NextPart(char DecimalSeparator);
+    bool NextPart(char DecimalSeparator) { return FLog.NextPart(DecimalSeparator); }
     // The parts closed since the last call, in order; each complete on the disk.
-    std::vector<TFinishedPart> TakeFinishedParts();
+    std::vector<TFinishedPart> TakeFinishedParts() { return FLog.TakeFinishedParts(); }
     // The current part's number, 1 for the first, and the rows it has been given so far.
-    uint32_t PartNumber() const { return FPartNumber; }
-    uint64_t PartRows() const { return FPartRows; }
+    uint32_t PartNumber() const { return FLog.PartNumber(); }
+    uint64_t PartRows() const { return FLog.PartRows(); }
 
     // What became of the last stopped run's log; complete once LogClosing is false.
-    const TLogOutcome& LogOutcome() const noexcept { return FOutcome; }
+    const TLogOutcome& LogOutcome() const noexcept { return FLog.Outcome(); }
 
     bool Running() const { return FRunning; }
     // The device library, as every call of this acquisition reaches it.
     TLibraryCalls& Calls() const { return FCalls; }
+    // The writer of the current run, or none: set by Start when a log is wanted, none again after
+    // every Stop and every failed start.
+    const TLogThread* LogThread() const noexcept { return FLog.LogThread(); }
+    // The two range codes sent to the device at the last Start and with every read since.
+    std::span<const uint8_t, 2> RangeConfig() const { return FRangeConfig; }
+    // The latest reading: zero at first, set by every read that brings a scan, never reset.
+    const TReading& LastReading() const noexcept { return FLastReading; }
     // The file of the current or last logged run; empty when that run kept no log.
-    const std::string& LogFileName() const { return FLogFileName; }
+    const std::string& LogFileName() const { return FLog.FileName(); }
     // Texts queued on the writers so far, header lines included.
-    uint64_t QueuedTexts() const { return FQueuedTexts; }
+    uint64_t QueuedTexts() const { return FLog.QueuedTexts(); }
     // Rows of the current or last run, and how many of them the file holds so far.
-    uint64_t RowsProduced() const { return FRowsProduced; }
-    uint64_t RowsWritten() const { return FRowsWritten; }
+    uint64_t RowsProduced() const { return FRun.RowsProduced; }
+    uint64_t RowsWritten() const { return FLog.RowsWritten(); }
     // Bytes the file holds so far, header included, as far as the last tick knows.
-    uint64_t BytesWritten() const { return FBytesWritten; }
+    uint64_t BytesWritten() const { return FLog.BytesWritten(); }
     // Reads of the current or last run that the library refused.
-    uint64_t FailedReads() const { return FFailedReads; }
+    uint64_t FailedReads() const { return FRun.FailedReads; }
     // The current or last run has taken as many scans as its limit allows.
-    bool LimitReached() const { return FScanLimit > 0 && FRowsProduced >= FScanLimit; }
+    bool LimitReached() const { return FScanLimit > 0 && FRun.RowsProduced >= FScanLimit; }
     // The device has failed to deliver for SilenceLimit or longer and not recovered yet.
-    bool Silent() const { return FSilentReported; }
-
-    // The state a run shares with the caller: the writer of the current run or none, the two
-    // range codes sent to the device, and the latest reading (zero at first, never reset).
-    std::unique_ptr<TLogThread> LogThread;
-    uint8_t RangeConfig[2] = {0, 0};
-    TReading LastReading;
+    bool Silent() const { return FRun.SilentReported; }
 
   private:
-    // One text handed to the writer: how many rows it holds and the time stamp of its last row.
-    struct TQueuedText {
-        uint64_t Rows = 0;
-        uint64_t Bytes = 0;
-        uint32_t LastTimestamp = 0;
-        // A change of file: the part it closes and its rows.
-        std::optional<TFinishedPart> Closes = std::nullopt;
+    // What the reads of one run have counted, begun anew at each Start.
+    struct TRunCounts {
+        uint64_t RowsProduced = 0;
+        uint64_t FailedReads = 0;
+        uint32_t LastFailedStatus = 0;
+        uint64_t SkippedScans = 0;
+        bool ErrorReported = false;
+        uint64_t UnreportedErrors = 0;
+        std::string LastUnreportedError;
+        bool AnyScan = false;                 // a scan arrived in this run
+        std::optional<uint64_t> FailingSince; // clock of the first failed read in a row
+        bool SilentReported = false;
     };
 
     void ReadScans(char DecimalSeparator, TTickResult& Result);
     void NoteFailedRead(uint32_t Status, TTickResult& Result);
     void NoteGoodRead(std::optional<uint32_t> FirstTimestamp, TTickResult& Result);
-    void Queue(std::string Text, uint64_t Rows, uint32_t LastTimestamp);
-    // Hands the rows gathered over several ticks to the writer.
-    void QueuePending();
-    // Rows of one read on their way to the writer, at once or with those of the next ticks.
-    void AppendRows(std::string Text, uint64_t Rows, uint32_t LastTimestamp, bool Last);
-    // Has the writer go on in the next part's file, if the opener gives one.
-    bool SwitchPart(char DecimalSeparator);
-    // Moves the texts that the writer has written whole from the queue into the counts.
-    void Settle(uint64_t TextsWritten);
-    void CheckWriter(TTickResult& Result);
-    // A write failure that only means the log's reader has left.
-    bool ReaderLeft(const TErrorInfo& Error) const;
-    void FinishLog();
-    // Hands the rows not yet handed over to the writer and lets it finish alone (LogClosing).
-    void ReleaseLog();
 
     // Calls of the acquisition's own, when it was given a bare table.
     std::unique_ptr<TLibraryCalls> FOwnCalls;
     TLibraryCalls& FCalls;
-    TLogErrorSink FOnWriterError;
     TClock FClock;
     uint32_t FDeviceIndex = 0xFFFFFFFFu;
     uint64_t FScanLimit = 0;
-    bool FReaderMayLeave = false;
-    uint32_t FTicksPerText = 1;
-    uint64_t FPartSizeLimit = 0;
-    std::function<std::unique_ptr<TLogStream>()> FOpenNextPart;
-    std::function<void(const std::string&, uint64_t)> FOnRows;
-    uint32_t FPartNumber = 1;
-    uint64_t FPartRows = 0;
-    uint64_t FPartBytes = 0;
-    // After an opener declined: the part's size at which the next try is due.
-    uint64_t FSizeRetryAt = 0;
-    std::vector<TFinishedPart> FFinishedParts;
-    // Rows of the last ticks not yet handed over, when several ticks make one text.
-    std::string FPending;
-    uint64_t FPendingRows = 0;
-    uint32_t FPendingTimestamp = 0;
-    uint32_t FPendingTicks = 0;
     bool FRunning = false;
-    std::string FLogFileName;
-    uint64_t FQueuedTexts = 0;
+    uint8_t FRangeConfig[2] = {0, 0};
+    TReading FLastReading;
     std::vector<TScanRecord> FScanBuffer = std::vector<TScanRecord>(ScansPerRead);
-
-    // Of the current run.
-    uint64_t FFailedReads = 0;
-    uint32_t FLastFailedStatus = 0;
-    uint64_t FSkippedScans = 0;
-    bool FErrorReported = false;
-    uint64_t FUnreportedErrors = 0;
-    std::string FLastUnreportedError;
-    bool FAnyScan = false;                 // a scan arrived in this run
-    std::optional<uint64_t> FFailingSince; // clock of the first failed read in a row
-    bool FSilentReported = false;
-
-    // Of the current run's log: texts handed over and not yet known to be written, rows made.
-    std::deque<TQueuedText> FUnwritten;
-    uint64_t FTextsSettled = 0;
-    uint64_t FRowsProduced = 0;
-    uint64_t FRowsWritten = 0;
-    uint64_t FBytesWritten = 0;
-    std::optional<uint32_t> FLastTimestampWritten;
-    bool FLogFailed = false;
-    bool FReaderGone = false;
-
-    // The writer of a stopped run until its file is closed.
-    std::unique_ptr<TLogThread> FClosingLog;
-    TLogOutcome FOutcome;
+    TRunCounts FRun;
+    TRunLog FLog;
 };

@@ -3,7 +3,7 @@
 // Every line a run reports and the texts of the live reading, in UTF-8. The window appends the
 // lines to its message list and the recorder prints them, so both say exactly the same.
 
-#include "run/Acquisition.h"
+#include "run/RunResults.h"
 
 #include <cstdint>
 #include <ctime>

@@ -91,7 +91,7 @@ TEST_F(MainFormRun, AWriterErrorStillPendingWhenTheWindowClosesIsShownFirst) {
     Form->GivenNameRadio()->setChecked(true);
     Form->StartButton()->click();
     // The writer fails, but its box is not shown yet: no event runs while this waits.
-    for (int Waited = 0; !Form->Acquisition().LogThread->Failure(); ++Waited) {
+    for (int Waited = 0; !Form->Acquisition().LogThread()->Failure(); ++Waited) {
         ASSERT_LT(Waited, 5000);
         QThread::msleep(1);
     }

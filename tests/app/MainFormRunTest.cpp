@@ -256,8 +256,8 @@ TEST_F(MainFormRun, FailedReadsPostNothingKeepTheReadingAndAreReportedAtStop) {
         QCoreApplication::sendPostedEvents(Form.get(), TMainForm::WM_SHOWREADINGS);
     }
     EXPECT_EQ(Form->TimestampLabel()->text(), "unchanged");
-    EXPECT_EQ(Form->Acquisition().LastReading.Timestamp, 2u);
-    EXPECT_EQ(Form->Acquisition().LastReading.Volts0, 1);
+    EXPECT_EQ(Form->Acquisition().LastReading().Timestamp, 2u);
+    EXPECT_EQ(Form->Acquisition().LastReading().Volts0, 1);
     StopRun();
     EXPECT_EQ(Memo(), Lines({"Starting…", "Started.", "Stopping…", "Stopped.",
                              "2 reads failed, the last with error 9.", "Logged to 2µs."}));
@@ -371,7 +371,7 @@ TEST(MainFormRealTime, ThreeSecondLoggedRunOnTheSimulatorLosesNothing) {
     const qint64 Elapsed = Clock.elapsed();
     ASSERT_TRUE(Form.LogMemo()->toPlainText().endsWith(
         QStringLiteral("Stopped.\nLogged to ") +
-        QString::number(Form.Acquisition().LastReading.Timestamp) + QString::fromUtf8("µs.")))
+        QString::number(Form.Acquisition().LastReading().Timestamp) + QString::fromUtf8("µs.")))
         << Form.LogMemo()->toPlainText().toStdString();
 
     const std::string Bytes = ReadFile(Path);
@@ -393,7 +393,7 @@ TEST(MainFormRealTime, ThreeSecondLoggedRunOnTheSimulatorLosesNothing) {
     // 42 scans, far more than a tick's worth: most of the three seconds must be there.
     EXPECT_LE(Rows, static_cast<uint64_t>(Elapsed) + 1);
     EXPECT_GE(Rows, 1500u);
-    EXPECT_EQ(Form.Acquisition().LastReading.Timestamp, (Rows - 1) * 1000);
+    EXPECT_EQ(Form.Acquisition().LastReading().Timestamp, (Rows - 1) * 1000);
 }
 
 } // namespace

@@ -120,7 +120,7 @@ class MainFormRun : public TFormTest {
         EXPECT_FALSE(Form->ReadTime()->isActive());
         for (QWidget* Control : InputControls())
             EXPECT_TRUE(Control->isEnabled()) << Control->objectName().toStdString();
-        EXPECT_EQ(Form->Acquisition().LogThread, nullptr);
+        EXPECT_EQ(Form->Acquisition().LogThread(), nullptr);
     }
     void ExpectRunning() {
         EXPECT_FALSE(Form->StartButton()->isEnabled());

@@ -76,16 +76,16 @@ TEST_F(AcquisitionTest, LoggedRunWritesTheHeaderThenEveryScanInOrderOneTextPerTi
     const TStartResult Started = Acquisition.Start(Options);
     EXPECT_EQ(Started.Failure, TStartFailure::None);
     EXPECT_TRUE(Acquisition.Running());
-    ASSERT_NE(Acquisition.LogThread, nullptr);
-    EXPECT_EQ(Acquisition.RangeConfig[0], 3);
-    EXPECT_EQ(Acquisition.RangeConfig[1], 0xFF);
+    ASSERT_NE(Acquisition.LogThread(), nullptr);
+    EXPECT_EQ(Acquisition.RangeConfig()[0], 3);
+    EXPECT_EQ(Acquisition.RangeConfig()[1], 0xFF);
     for (int I = 0; I < 3; ++I)
         EXPECT_TRUE(Acquisition.Tick('.').Read);
     const TStopResult Stopped = StopAndWait(Acquisition);
     EXPECT_EQ(Stopped.Status, 0u);
     EXPECT_EQ(Stopped.IOStatus, 0u);
     EXPECT_EQ(Stopped.FailedReads, 0u);
-    EXPECT_EQ(Acquisition.LogThread, nullptr);
+    EXPECT_EQ(Acquisition.LogThread(), nullptr);
     EXPECT_FALSE(Acquisition.Running());
 
     EXPECT_EQ(ReadFile(FDir / "run.csv"), Header + "2,1.25,-0.5\r\n"
@@ -95,9 +95,9 @@ TEST_F(AcquisitionTest, LoggedRunWritesTheHeaderThenEveryScanInOrderOneTextPerTi
                                                    "1,-3.0517578125E-5,10\r\n");
     // The header, then one text for each tick that delivered scans.
     EXPECT_EQ(Acquisition.QueuedTexts(), 3u);
-    EXPECT_EQ(Acquisition.LastReading.Timestamp, 1u);
-    EXPECT_EQ(Acquisition.LastReading.Volts0, -0.000030517578125);
-    EXPECT_EQ(Acquisition.LastReading.Volts1, 10);
+    EXPECT_EQ(Acquisition.LastReading().Timestamp, 1u);
+    EXPECT_EQ(Acquisition.LastReading().Volts0, -0.000030517578125);
+    EXPECT_EQ(Acquisition.LastReading().Volts1, 10);
 
     // The library received exactly this, in this order.
     EXPECT_EQ(FLibrary.CallNames(),
@@ -134,7 +134,7 @@ TEST_F(AcquisitionTest, RowsOfSeveralTicksGoToTheWriterAsOneTextWithTheSameBytes
     StopAndWait(Acquisition);
     EXPECT_EQ(Acquisition.QueuedTexts(), 4u);
     EXPECT_EQ(ReadFile(FDir / "batched.csv"), Expected);
-    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
+    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading().Timestamp),
               (std::vector<std::string>{"Logged to 7\u00B5s."}));
 }
 
@@ -172,12 +172,12 @@ TEST_F(AcquisitionTest, AScanLimitTakesExactlyThatManyScans) {
         const TTickResult Reached = Acquisition.Tick('.');
         EXPECT_TRUE(Reached.LimitReached);
         EXPECT_EQ(Reached.Scans.size(), 5u);
-        EXPECT_EQ(Acquisition.LastReading.Timestamp, 25u);
+        EXPECT_EQ(Acquisition.LastReading().Timestamp, 25u);
         // Read on regardless, nothing more is taken.
         const TTickResult After = Acquisition.Tick('.');
         EXPECT_TRUE(After.LimitReached);
         EXPECT_TRUE(After.Scans.empty());
-        EXPECT_EQ(Acquisition.LastReading.Timestamp, 25u);
+        EXPECT_EQ(Acquisition.LastReading().Timestamp, 25u);
         StopAndWait(Acquisition);
         EXPECT_EQ(Acquisition.RowsProduced(), 25u);
         if (Logged) {
@@ -220,12 +220,12 @@ TEST_P(AcquisitionNoLogTest, RunsWithoutWriterOrFileAndTakesTheLastScan) {
         {0, {Scan(64, 1, 2), Scan(96, 3, 4), Scan(128, 5, 6), Scan(160, 7, 8), Scan(192, 9, -10)}}};
 
     EXPECT_EQ(Acquisition.Start(Options).Failure, TStartFailure::None);
-    EXPECT_EQ(Acquisition.LogThread, nullptr);
+    EXPECT_EQ(Acquisition.LogThread(), nullptr);
     EXPECT_TRUE(Acquisition.LogFileName().empty());
     EXPECT_TRUE(Acquisition.Tick('.').Read);
-    EXPECT_EQ(Acquisition.LastReading.Timestamp, 6u);
-    EXPECT_EQ(Acquisition.LastReading.Volts0, 9);
-    EXPECT_EQ(Acquisition.LastReading.Volts1, -10);
+    EXPECT_EQ(Acquisition.LastReading().Timestamp, 6u);
+    EXPECT_EQ(Acquisition.LastReading().Volts0, 9);
+    EXPECT_EQ(Acquisition.LastReading().Volts1, -10);
     StopAndWait(Acquisition);
     EXPECT_EQ(Acquisition.QueuedTexts(), 0u);
     EXPECT_TRUE(fs::is_empty(FDir));
@@ -273,7 +273,7 @@ TEST_P(AcquisitionStartFailureTest, LeavesAHeaderOnlyFileAndNoWriterThenALaterSt
     EXPECT_EQ(Result.Failure, Case.Failure);
     EXPECT_EQ(Result.Status, Case.Status);
     EXPECT_FALSE(Acquisition.Running());
-    EXPECT_EQ(Acquisition.LogThread, nullptr);
+    EXPECT_EQ(Acquisition.LogThread(), nullptr);
     // Released at once: the file is complete and closed when Start returns.
     EXPECT_EQ(ReadFile(FDir / "failed.csv"), Header);
     EXPECT_EQ(FLibrary.CallNames(), Case.Calls);
@@ -281,7 +281,7 @@ TEST_P(AcquisitionStartFailureTest, LeavesAHeaderOnlyFileAndNoWriterThenALaterSt
     FLibrary.SetConfigStatus = FLibrary.RingStartStatus = 0;
     FLibrary.Reads = {{0, {Scan(64, 1, 2)}}};
     EXPECT_EQ(Acquisition.Start(LoggedTo("failed.csv")).Failure, TStartFailure::None);
-    ASSERT_NE(Acquisition.LogThread, nullptr);
+    ASSERT_NE(Acquisition.LogThread(), nullptr);
     Acquisition.Tick('.');
     StopAndWait(Acquisition);
     EXPECT_EQ(ReadFile(FDir / "failed.csv"), Header + "2,1,2\r\n");
@@ -313,7 +313,7 @@ TEST_F(AcquisitionTest, FileThatCannotBeCreatedStopsTheStartBeforeAnyDeviceCall)
         EXPECT_EQ(Error.Message(), "Cannot create file " + Options.GivenName);
     }
     EXPECT_TRUE(FLibrary.Calls.empty());
-    EXPECT_EQ(Acquisition.LogThread, nullptr);
+    EXPECT_EQ(Acquisition.LogThread(), nullptr);
     EXPECT_FALSE(Acquisition.Running());
 }
 
@@ -322,12 +322,12 @@ TEST_F(AcquisitionTest, FailedReadsAreSkippedAndCountedForTheStop) {
     FLibrary.Reads = {{5, {Scan(64, 1, 2)}}, {0, {Scan(96, 3, 4)}}, {9, {Scan(128, 5, 6)}}};
     Acquisition.Start(LoggedTo("failing.csv"));
     EXPECT_FALSE(Acquisition.Tick('.').Read);
-    EXPECT_EQ(Acquisition.LastReading.Timestamp, 0u);
-    EXPECT_EQ(Acquisition.LastReading.Volts0, 0);
+    EXPECT_EQ(Acquisition.LastReading().Timestamp, 0u);
+    EXPECT_EQ(Acquisition.LastReading().Volts0, 0);
     EXPECT_TRUE(Acquisition.Tick('.').Read);
     EXPECT_FALSE(Acquisition.Tick('.').Read);
-    EXPECT_EQ(Acquisition.LastReading.Timestamp, 3u);
-    EXPECT_EQ(Acquisition.LastReading.Volts0, 3);
+    EXPECT_EQ(Acquisition.LastReading().Timestamp, 3u);
+    EXPECT_EQ(Acquisition.LastReading().Volts0, 3);
     const TStopResult Stopped = StopAndWait(Acquisition);
     EXPECT_EQ(Stopped.FailedReads, 2u);
     EXPECT_EQ(Stopped.LastFailedStatus, 9u);
@@ -353,7 +353,7 @@ TEST_F(AcquisitionTest, ACountAboveTheCapacityIsTakenAsTheCapacity) {
         for (int I = 0; I < 42; ++I)
             AppendCsvRow(Expected, I + 1, I, -I, '.');
         EXPECT_EQ(ReadFile(FDir / "over.csv"), Expected) << Reported;
-        EXPECT_EQ(Acquisition.LastReading.Timestamp, 42u);
+        EXPECT_EQ(Acquisition.LastReading().Timestamp, 42u);
     }
 }
 
@@ -378,7 +378,7 @@ TEST_P(AcquisitionStopTest, ReportsTheEndStatusesAndStillClosesTheLog) {
     EXPECT_EQ(Stopped.Status, GetParam().Status);
     EXPECT_EQ(Stopped.IOStatus, GetParam().IOStatus);
     EXPECT_FALSE(Acquisition.Running());
-    EXPECT_EQ(Acquisition.LogThread, nullptr);
+    EXPECT_EQ(Acquisition.LogThread(), nullptr);
     EXPECT_EQ(ReadFile(FDir / "stop.csv"), Header + "2,1,2\r\n");
 }
 

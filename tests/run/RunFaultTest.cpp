@@ -109,7 +109,7 @@ TEST_F(RunFault, AFullDiskIsReportedAtOnceAndStopCountsTheRowsTheFileLacks) {
 
     EXPECT_TRUE(Acquisition.Tick('.').Lines.empty());
     EXPECT_TRUE(Acquisition.Tick('.').Lines.empty());
-    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread->Failure().has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread()->Failure().has_value(); }));
     // The next read tells the user, once, with the file, the reason and what the file holds.
     const TTickResult Told = Acquisition.Tick('.');
     EXPECT_TRUE(Told.Read);
@@ -118,12 +118,12 @@ TEST_F(RunFault, AFullDiskIsReportedAtOnceAndStopCountsTheRowsTheFileLacks) {
                                         "on device (" +
                                         Path + ")."}));
     EXPECT_TRUE(Acquisition.Tick('.').Lines.empty());
-    EXPECT_EQ(Acquisition.LastReading.Timestamp, 10u);
+    EXPECT_EQ(Acquisition.LastReading().Timestamp, 10u);
 
     const TStopResult Stopped = Acquisition.Stop();
     ASSERT_TRUE(Acquisition.WaitLogClosed(5s));
     EXPECT_EQ(EndLines(Stopped), (std::vector<std::string>{"Stopped."}));
-    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
+    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading().Timestamp),
               (std::vector<std::string>{"Logged to 3\u00B5s; 7 rows were not saved."}));
     EXPECT_EQ(ReadFile(Path), Header + "1,0.001,-1\r\n2,0.002,-2\r\n3,0.003,-3\r\n");
     // The window's box still comes from the writer's own report.
@@ -141,7 +141,7 @@ TEST_F(RunFault, AFailureDuringTheFinalDrainIsToldAtStop) {
     Acquisition.Tick('.');
     Acquisition.Stop();
     ASSERT_TRUE(Acquisition.WaitLogClosed(5s));
-    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
+    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading().Timestamp),
               (std::vector<std::string>{
                   "Log write failed after 2\u00B5s: No space left on device (" + Path + ").",
                   "Logged to 2\u00B5s; 2 rows were not saved."}));
@@ -153,13 +153,13 @@ TEST_F(RunFault, DevFullKeepsNoRowAndSaysSo) {
     TAcquisition Acquisition(FLibrary.Table());
     FLibrary.Reads = {Scans(1, 2)};
     Acquisition.Start(LoggedTo("/dev/full"));
-    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread->Failure().has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread()->Failure().has_value(); }));
     EXPECT_EQ(Acquisition.Tick('.').Lines,
               (std::vector<std::string>{"Log write failed before the first row: No space left on "
                                         "device (/dev/full)."}));
     Acquisition.Stop();
     ASSERT_TRUE(Acquisition.WaitLogClosed(5s));
-    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
+    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading().Timestamp),
               (std::vector<std::string>{"Logged no rows; 2 rows were not saved."}));
 }
 
@@ -199,7 +199,7 @@ TEST_P(ReaderLeaves, EndsTheLogQuietlyOnlyWhereTheReaderMayLeave) {
 
     const TTickResult Second = Acquisition.Tick('.');
     EXPECT_FALSE(Second.ReaderGone);
-    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread->Failure().has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread()->Failure().has_value(); }));
     const TTickResult Third = Acquisition.Tick('.');
     EXPECT_EQ(Third.Lines, GetParam().TickLines);
     EXPECT_EQ(Third.ReaderGone, GetParam().ReaderMayLeave);
@@ -209,7 +209,7 @@ TEST_P(ReaderLeaves, EndsTheLogQuietlyOnlyWhereTheReaderMayLeave) {
     ASSERT_TRUE(Acquisition.WaitLogClosed(5s));
     EXPECT_EQ(Acquisition.LogOutcome().ReaderGone, GetParam().ReaderMayLeave);
     EXPECT_EQ(Acquisition.LogOutcome().Failure.has_value(), !GetParam().ReaderMayLeave);
-    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
+    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading().Timestamp),
               GetParam().ClosedLines);
     EXPECT_EQ(Acquisition.RowsWritten(), 2u);
 }
@@ -235,7 +235,7 @@ TEST_F(RunFault, RowsTheFileCannotTakeStillGoToTheOtherTaker) {
               TStartFailure::None);
     for (int Tick = 0; Tick < 3; ++Tick)
         Acquisition.Tick('.');
-    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread->Failure().has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return Acquisition.LogThread()->Failure().has_value(); }));
     for (int Tick = 0; Tick < 2; ++Tick)
         Acquisition.Tick('.');
     Acquisition.Stop();
@@ -288,13 +288,13 @@ TEST_F(RunFault, AFileSizeLimitLeavesOnlyWholeRowsAndTheTruthAboutThem) {
                 // the run, not into the drain.
                 WaitFor([&] {
                     return Acquisition.Backlog().Rows == 0 ||
-                           Acquisition.LogThread->Failure().has_value();
+                           Acquisition.LogThread()->Failure().has_value();
                 });
             }
             Acquisition.Stop();
             Acquisition.WaitLogClosed(5s);
             for (const std::string& Line :
-                 ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp))
+                 ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading().Timestamp))
                 Report += Line + "\n";
         }
         [[maybe_unused]] const ssize_t Written = write(Pipe[1], Report.data(), Report.size());
@@ -364,7 +364,7 @@ TEST_F(RunFault, AStalledFileKeepsStopFromWaitingAndCanBeAbandoned) {
     EXPECT_GE(Outcome.RowsDropped, Backlog.Rows);
     const std::string Lost = std::to_string(Outcome.RowsLost);
     ASSERT_TRUE(Outcome.LastTimestampInFile);
-    EXPECT_EQ(ClosedLines(Outcome, Acquisition.LastReading.Timestamp),
+    EXPECT_EQ(ClosedLines(Outcome, Acquisition.LastReading().Timestamp),
               (std::vector<std::string>{
                   "Gave up writing " + Path + ": " + Lost + " queued rows were dropped.",
                   "Logged to " + std::to_string(*Outcome.LastTimestampInFile) + "\u00B5s; " + Lost +
@@ -397,7 +397,7 @@ TEST_F(RunFault, AnInvalidTimeStampCostsOneScanAndIsToldOnce) {
                                                      "point operation)."}));
     ASSERT_EQ(First.Scans.size(), 2u);
     EXPECT_EQ(First.Scans[1].Ticks, 128);
-    EXPECT_EQ(Acquisition.LastReading.Timestamp, 4u);
+    EXPECT_EQ(Acquisition.LastReading().Timestamp, 4u);
     for (const size_t Good : {1u, 0u, 1u}) {
         const TTickResult Next = Acquisition.Tick('.');
         EXPECT_TRUE(Next.Read);
@@ -411,7 +411,7 @@ TEST_F(RunFault, AnInvalidTimeStampCostsOneScanAndIsToldOnce) {
         EndLines(Stopped),
         (std::vector<std::string>{"Stopped.", "4 scans with an invalid time stamp were skipped."}));
     EXPECT_EQ(ReadFile(Path), Header + "2,1,2\r\n4,5,6\r\n5,7,8\r\n6,9,10\r\n");
-    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading.Timestamp),
+    EXPECT_EQ(ClosedLines(Acquisition.LogOutcome(), Acquisition.LastReading().Timestamp),
               (std::vector<std::string>{"Logged to 6\u00B5s."}));
 }
 
