@@ -4,8 +4,8 @@
 #include "core/Exceptions.h"
 #include "device/DeviceLibrary.h"
 #include "locale/DecimalSeparator.h"
+#include "platform/Terminal.h"
 #include "platform/WriteSignals.h"
-#include "recorder/Console.h"
 #include "recorder/RecorderMain.h"
 
 #include <optional>
