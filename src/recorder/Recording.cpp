@@ -352,7 +352,8 @@ std::unique_ptr<TLogStream> TRecording::OpenLog() {
     }
     // Without --force the file must be new: created in one step that fails if the name exists,
     // so nothing is replaced, not even a file that appears after a look.
-    return std::make_unique<TLogStream>(*FOptions.Output, FOptions.Force ? 0x3042 : 0x1042);
+    return std::make_unique<TLogStream>(
+        *FOptions.Output, FOptions.Force ? LogStreamMode::ReplacedLog : LogStreamMode::NewLog);
 }
 
 void TRecording::ReadUntilTheEnd() {
