@@ -4,11 +4,10 @@
 // the wait for a log file that is slow to close.
 
 #include "app/ExitGuard.h"
-#include "app/LocaleSeparator.h"
 #include "app/LogCloseDialog.h"
 #include "app/MainForm.h"
 #include "app/RadioGroup.h"
-#include "locale/DecimalSeparator.h"
+#include "decimalseparator/DecimalSeparator.h"
 #include "run/ExitStatus.h"
 #include "run/RunMessages.h"
 #include "run/RunStatus.h"

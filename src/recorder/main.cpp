@@ -2,8 +2,8 @@
 // surroundings (descriptors, locale, the device library) is in RecorderMain.
 
 #include "core/Exceptions.h"
+#include "decimalseparator/DecimalSeparator.h"
 #include "device/DeviceLibrary.h"
-#include "locale/DecimalSeparator.h"
 #include "platform/Terminal.h"
 #include "platform/WriteSignals.h"
 #include "recorder/RecorderMain.h"
