@@ -4,7 +4,6 @@
 #include "app/ChartDock.h"
 #include "app/DeviceList.h"
 #include "app/DropDownWidth.h"
-#include "app/LocaleSeparator.h"
 #include "app/MainMenu.h"
 #include "app/RadioGroup.h"
 #include "app/ReadoutLabel.h"
@@ -13,7 +12,7 @@
 #include "app/chart/ChartView.h"
 #include "app/settings/RangeSettings.h"
 #include "app/viewer/LogViewer.h"
-#include "locale/DecimalSeparator.h"
+#include "decimalseparator/DecimalSeparator.h"
 #include "run/Ranges.h"
 
 #include <QCloseEvent>

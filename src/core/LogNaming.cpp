@@ -82,7 +82,7 @@ std::unique_ptr<TLogStream> CreateTimestampedLog(const std::tm& LocalTime) {
     for (;;) {
         const std::string Name = ChooseLogFileName(TLogNaming::Timestamped, {}, LocalTime, IsTaken);
         try {
-            return std::make_unique<TLogStream>(Name, 0x1042);
+            return std::make_unique<TLogStream>(Name, LogStreamMode::NewLog);
         } catch (const EFCreateError& Error) {
             // Only a name taken in the meantime is worth another try; a folder that refuses a
             // new file refuses the next name too. The bound guards against a file system that

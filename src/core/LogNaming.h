@@ -30,9 +30,9 @@ std::string ChooseLogFileName(TLogNaming Naming, const std::string& GivenName,
 // minute and second 0-59); tm_isdst is -1 (unknown).
 std::optional<std::tm> TimestampOfLogName(const std::string& BaseName);
 
-// Creates the time-stamped log of LocalTime as a new file (mode 0x1042: read and write, others
-// may read and write, fail if the name exists), under the first free name of the rule above. A
-// name taken between the look and the creation (another program starting in the same second) is
+// Creates the time-stamped log of LocalTime as a new file (LogStreamMode::NewLog: read and write,
+// others may read and write, fail if the name exists), under the first free name of the rule above.
+// A name taken between the look and the creation (another program starting in the same second) is
 // passed over like any other, so no earlier file is ever emptied. Raises the stream's
 // EFCreateError for any other failure.
 std::unique_ptr<TLogStream> CreateTimestampedLog(const std::tm& LocalTime);

@@ -12,15 +12,15 @@ namespace {
 constexpr uint16_t RightsMask = 0x0003;
 constexpr uint16_t SharingMask = 0x0070;
 constexpr uint16_t CreationMask = 0x3000;
-constexpr uint16_t CreateBit = 0x1000;
+constexpr uint16_t CreateBit = LogStreamMode::CreateNew;
 
 TFileAccess DecodeAccess(uint16_t Mode) {
     TFileAccess Access;
     switch (Mode & RightsMask) {
-    case 0:
+    case LogStreamMode::ReadOnly:
         Access.Read = true;
         break;
-    case 1:
+    case LogStreamMode::WriteOnly:
         Access.Write = true;
         break;
     default:
@@ -31,10 +31,10 @@ TFileAccess DecodeAccess(uint16_t Mode) {
     case 0x00:
     case 0x10:
         break;
-    case 0x20:
+    case LogStreamMode::OthersMayRead:
         Access.OthersMayRead = true;
         break;
-    case 0x30:
+    case LogStreamMode::OthersMayWrite:
         Access.OthersMayWrite = true;
         break;
     default:
@@ -46,11 +46,11 @@ TFileAccess DecodeAccess(uint16_t Mode) {
 
 TFileCreation DecodeCreation(uint16_t Mode) {
     switch (Mode & CreationMask) {
-    case 0x0000:
+    case LogStreamMode::OpenExisting:
         return TFileCreation::OpenExisting;
-    case 0x1000:
+    case LogStreamMode::CreateNew:
         return TFileCreation::CreateNew;
-    case 0x2000:
+    case LogStreamMode::OpenOrCreate:
         return TFileCreation::OpenAlways;
     default:
         return TFileCreation::CreateAlways;
@@ -80,8 +80,8 @@ TSeekOrigin OriginOf(uint16_t Origin) {
 } // namespace
 
 TLogStream::TLogStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
-    if (Mode == 0xFFFF)
-        Mode = 0x1022;
+    if (Mode == LogStreamMode::Default)
+        Mode = LogStreamMode::DefaultMeaning;
     if (const int Code = FFile.Open(FileName, DecodeAccess(Mode), DecodeCreation(Mode)))
         RaiseOpenFailure(FileName, Mode, Code);
 }

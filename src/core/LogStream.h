@@ -1,6 +1,7 @@
 #pragma once
 
-// A stream over one file descriptor, opened by a 16-bit mode word of three fields:
+// A stream over one file descriptor, opened by a 16-bit mode word of three fields (LogStreamMode
+// below names them and the words the program uses):
 //   rights   (0x0003): 0 read only, 1 write only, 2 or 3 read and write;
 //   sharing  (0x0070): 0x00/0x10 nobody else may open the file, 0x20 others may read, 0x30 others
 //                      may write, 0x40-0x70 others may read and write (see File.h for what that
@@ -15,6 +16,42 @@
 #include <cstdint>
 #include <string>
 
+// The fields of a mode word, and the whole words the program opens its files with; the numbers
+// are the mode words' own, which the callers have always passed.
+namespace LogStreamMode {
+// Rights.
+inline constexpr uint16_t ReadOnly = 0x0000;
+inline constexpr uint16_t WriteOnly = 0x0001;
+inline constexpr uint16_t ReadWrite = 0x0002;
+// Sharing.
+inline constexpr uint16_t OthersMayRead = 0x0020;
+inline constexpr uint16_t OthersMayWrite = 0x0030;
+inline constexpr uint16_t OthersMayReadWrite = 0x0040;
+// Creation.
+inline constexpr uint16_t OpenExisting = 0x0000;
+inline constexpr uint16_t CreateNew = 0x1000;
+inline constexpr uint16_t OpenOrCreate = 0x2000;
+inline constexpr uint16_t CreateOrTruncate = 0x3000;
+
+// A log as the program writes it, which a viewer or a reader may open while it grows: read and
+// write, others may read and write, and a new file, never one that is there...
+inline constexpr uint16_t NewLog = CreateNew | OthersMayReadWrite | ReadWrite;
+static_assert(NewLog == 0x1042);
+// ...or created or truncated, where the user chose to replace a file.
+inline constexpr uint16_t ReplacedLog = CreateOrTruncate | OthersMayReadWrite | ReadWrite;
+static_assert(ReplacedLog == 0x3042);
+// Rows copied out of a log: write only, others may read; new, or created or truncated.
+inline constexpr uint16_t NewExport = CreateNew | OthersMayRead | WriteOnly;
+static_assert(NewExport == 0x1021);
+inline constexpr uint16_t ReplacedExport = CreateOrTruncate | OthersMayRead | WriteOnly;
+static_assert(ReplacedExport == 0x3021);
+// The constructor's default, which stands for Default's meaning: read and write, others may
+// read, a new file.
+inline constexpr uint16_t Default = 0xFFFF;
+inline constexpr uint16_t DefaultMeaning = CreateNew | OthersMayRead | ReadWrite;
+static_assert(DefaultMeaning == 0x1022);
+} // namespace LogStreamMode
+
 // Tag of the constructor that writes to a duplicate of a descriptor of the process's own.
 struct TAdoptDescriptor {};
 
@@ -27,7 +64,7 @@ class TLogStream : public TStream {
     // sharing allows, with "Cannot create file %s: another run is writing it". Anything but a
     // regular file (a FIFO, a device, a socket) is readied for writes that can be cancelled while
     // they wait for a reader.
-    explicit TLogStream(const std::string& FileName, uint16_t Mode = 0xFFFF);
+    explicit TLogStream(const std::string& FileName, uint16_t Mode = LogStreamMode::Default);
     // Writes to a duplicate of Fd, one of the process's own descriptors (standard output, say),
     // which stays open; Name only names it in messages and may be empty. Its blocking mode is left
     // alone, since the open file description is shared with whoever else holds it, and no sharing

@@ -120,7 +120,8 @@ struct TLogThread::TState {
 };
 
 TLogThread::TLogThread(const std::string& FileName, TLogErrorSink OnError)
-    : TLogThread(std::make_unique<TLogStream>(FileName, 0x3042), std::move(OnError)) {}
+    : TLogThread(std::make_unique<TLogStream>(FileName, LogStreamMode::ReplacedLog),
+                 std::move(OnError)) {}
 
 TLogThread::TLogThread(std::unique_ptr<TLogStream> Stream, TLogErrorSink OnError)
     : FState(std::make_shared<TState>(std::move(Stream), std::move(OnError))) {

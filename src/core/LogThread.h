@@ -46,9 +46,9 @@ class TLogThread {
     // The semaphore's maximum: one count per queued text plus the stop request.
     static constexpr std::ptrdiff_t MaxCount = 0xFFFFFF;
 
-    // Creates or truncates FileName (mode 0x3042: read and write, others may read and write) and
-    // starts the worker; raises the stream's error, and then no worker ever runs. Without a sink
-    // the worker's error goes to standard error.
+    // Creates or truncates FileName (LogStreamMode::ReplacedLog: read and write, others may read
+    // and write) and starts the worker; raises the stream's error, and then no worker ever runs.
+    // Without a sink the worker's error goes to standard error.
     explicit TLogThread(const std::string& FileName, TLogErrorSink OnError = {});
     // Takes over an open stream (not null) and starts the worker on it.
     explicit TLogThread(std::unique_ptr<TLogStream> Stream, TLogErrorSink OnError = {});

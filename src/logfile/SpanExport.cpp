@@ -9,8 +9,8 @@ void ExportRows(TLogFile& Log, TRowRange Rows, const std::function<void(std::str
 }
 
 void ExportRowsToFile(TLogFile& Log, TRowRange Rows, const std::string& Output, bool Replace) {
-    // Write only, others may read; a new file unless the caller lets it replace one.
-    const uint16_t Mode = Replace ? 0x3021 : 0x1021;
+    // A new file unless the caller lets it replace one.
+    const uint16_t Mode = Replace ? LogStreamMode::ReplacedExport : LogStreamMode::NewExport;
     TLogStream Stream(Output, Mode);
     ExportRows(Log, Rows,
                [&Stream](std::string_view Block) { Stream.WriteString(std::string(Block)); });

@@ -214,9 +214,8 @@ void PrintJson(const TSpanStats& Stats, const TLogToolIO& IO) {
 
 std::unique_ptr<TLogFile> ReadLog(const std::string& Name, const TLogToolOptions& Options,
                                   const TLogToolIO& IO) {
-    const bool Visible = Options.Progress == TProgressMode::Always ||
-                         (Options.Progress == TProgressMode::Auto && IO.ErrIsTerminal);
-    TReadProgress Progress(Shown(Name), Visible, IO.ProgressDelay, IO.Err);
+    TReadProgress Progress(Shown(Name), ProgressShown(Options.Progress, IO.ErrIsTerminal),
+                           IO.ProgressDelay, IO.Err);
     TLoadOptions Load = IO.Load;
     Load.OnProgress = [&Progress, Also = IO.Load.OnProgress](const TLoadProgress& Now) {
         Progress.Update(Now);

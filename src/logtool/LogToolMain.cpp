@@ -1,29 +1,26 @@
 #include "logtool/LogToolMain.h"
 
+#include "cli/ProgramName.h"
 #include "core/Exceptions.h"
-#include "core/Version.h"
 #include "logtool/LogCommands.h"
-#include "platform/ProgramName.h"
+#include "logtool/LogToolHelp.h"
 
 void Say(const TLogToolIO& IO, const std::string& Text) {
-    IO.Err(IO.ProgramName + ": " + Text + "\n");
+    IO.Err(ErrorLine(IO.ProgramName, Text));
 }
 
 int LogToolMain(const std::vector<std::string>& Arguments, const TLogToolIO& Given) {
     TLogToolIO IO = Given;
-    if (!Arguments.empty() && !Arguments[0].empty())
-        IO.ProgramName = ProgramNameFrom(Arguments[0]);
-    const TParsedLogToolArguments Parsed = ParseLogToolArguments(
-        Arguments.empty() ? std::vector<std::string>()
-                          : std::vector<std::string>(Arguments.begin() + 1, Arguments.end()));
+    IO.ProgramName = ProgramNameOf(Arguments, IO.ProgramName);
+    const TParsedLogToolArguments Parsed = ParseLogToolArguments(ArgumentsAfterName(Arguments));
     const TLogToolOptions& Options = Parsed.Options;
     if (!Parsed.Error.empty()) {
         Say(IO, Parsed.Error);
-        IO.Err("Try '" + IO.ProgramName + " --help' for more information.\n");
+        IO.Err(TryHelpLine(IO.ProgramName));
         return static_cast<int>(TLogToolStatus::Usage);
     }
     if (Options.Version) {
-        IO.Out(IO.ProgramName + " " + QUESTROVIA_VERSION + "\n");
+        IO.Out(VersionLine(IO.ProgramName));
         return 0;
     }
     if (Options.Help) {

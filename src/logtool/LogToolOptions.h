@@ -1,15 +1,15 @@
 #pragma once
 
-// questrovia-log's command line: the command, its files and options, and the help text.
+// questrovia-log's command line: the command, its files and options.
 
-#include "logtool/TimeArgument.h"
+#include "cli/ProgressMode.h"
+#include "cli/TimeArgument.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 enum class TLogCommand { None, Check, Stats, Cut };
-enum class TProgressMode { Auto, Never, Always };
 
 struct TLogToolOptions {
     bool Help = false;
@@ -36,5 +36,3 @@ struct TParsedLogToolArguments {
 // any order. Long options take their value as the next argument or after "="; "--" ends the
 // options.
 TParsedLogToolArguments ParseLogToolArguments(const std::vector<std::string>& Arguments);
-
-std::string LogToolHelp(const std::string& ProgramName);

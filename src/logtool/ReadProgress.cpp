@@ -4,14 +4,13 @@
 
 TReadProgress::TReadProgress(std::string Name, bool Shown, std::chrono::milliseconds Delay,
                              std::function<void(std::string_view)> Err)
-    : FName(std::move(Name)), FShown(Shown), FDelay(Delay), FErr(std::move(Err)),
+    : FName(std::move(Name)), FShown(Shown), FDelay(Delay),
+      FLine(std::move(Err), TProgressLine::TWidth::Bytes),
       FStart(std::chrono::steady_clock::now()) {}
 
 TReadProgress::~TReadProgress() {
-    if (FWidth == 0)
-        return;
     try {
-        FErr("\r" + std::string(FWidth, ' ') + "\r");
+        FLine.Wipe();
     } catch (...) {
         // A progress line left on the screen is no reason to fail.
     }
@@ -22,7 +21,7 @@ void TReadProgress::Update(const TLoadProgress& Progress) {
         return;
     const auto Now = std::chrono::steady_clock::now();
     // Ten times a second is as often as anyone reads it.
-    if (Now - FStart < FDelay || (FWidth > 0 && Now - FDrawn < std::chrono::milliseconds(100)))
+    if (Now - FStart < FDelay || (FLine.Drawn() && Now - FDrawn < std::chrono::milliseconds(100)))
         return;
     FDrawn = Now;
     constexpr double MiB = 1024.0 * 1024.0;
@@ -34,7 +33,5 @@ void TReadProgress::Update(const TLoadProgress& Progress) {
     else
         Text += Number(Progress.BytesDone / MiB, 4) + " MiB, ";
     Text += std::to_string(Progress.Rows) + " rows";
-    const size_t Padding = FWidth > Text.size() ? FWidth - Text.size() : 0;
-    FErr("\r" + Text + std::string(Padding, ' '));
-    FWidth = Text.size();
+    FLine.Draw(Text);
 }

@@ -3,6 +3,7 @@
 // The line that shows how far a long read has come: drawn on standard error, in place, once a
 // read has taken longer than a delay (a second: a quick read stays quiet), and wiped at the end.
 
+#include "cli/ProgressLine.h"
 #include "logfile/LogFile.h"
 
 #include <chrono>
@@ -25,8 +26,7 @@ class TReadProgress {
     std::string FName;
     bool FShown;
     std::chrono::milliseconds FDelay;
-    std::function<void(std::string_view)> FErr;
+    TProgressLine FLine;
     std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::time_point FDrawn;
-    size_t FWidth = 0;
 };

@@ -101,7 +101,7 @@ std::unique_ptr<TLogStream> TLogParts::OpenNumbered() {
         const std::string Name = NumberedPartName(Given, FNextNumber);
         try {
             // Created in one step that fails if the name exists, so nothing is ever replaced.
-            auto Stream = std::make_unique<TLogStream>(Name, 0x1042);
+            auto Stream = std::make_unique<TLogStream>(Name, LogStreamMode::NewLog);
             ++FNextNumber;
             if (Name != NumberedPartName(Given, First)) {
                 const std::string Passed = NumberedPartName(Given, First);

@@ -31,6 +31,3 @@ struct TProgressState {
 // the time stamp, the part's file name, a count of no failed reads, the size, the rate, the
 // part's number, the bar; the time, the scans, failed reads and the latest reading stay.
 std::string ProgressText(const TProgressState& State, size_t Columns = 0);
-
-// A number of bytes as the progress line shows it: "512 B", "2.2 MiB".
-std::string SizeText(uint64_t Bytes, char DecimalSeparator);

@@ -1,10 +1,10 @@
 #include "recorder/RecorderMain.h"
 
+#include "cli/ProgramName.h"
 #include "core/Exceptions.h"
-#include "core/Version.h"
 #include "device/SimulatedDevice.h"
-#include "platform/ProgramName.h"
-#include "recorder/Console.h"
+#include "platform/Terminal.h"
+#include "recorder/RecorderHelp.h"
 
 namespace {
 
@@ -16,24 +16,21 @@ int Status(TExitStatus Status) {
 
 int RecorderMain(const std::vector<std::string>& Arguments, const TRecorderContext& Context) {
     TRecorderIO IO = Context.IO;
-    if (!Arguments.empty() && !Arguments[0].empty())
-        IO.ProgramName = ProgramNameFrom(Arguments[0]);
+    IO.ProgramName = ProgramNameOf(Arguments, IO.ProgramName);
     const auto Say = [&](const std::string& Text) {
-        WriteAll(IO.Messages, IO.ProgramName + ": " + Text + "\n");
+        WriteAll(IO.Messages, ErrorLine(IO.ProgramName, Text));
     };
 
-    const TParsedArguments Parsed = ParseRecorderArguments(
-        Arguments.empty() ? std::vector<std::string>()
-                          : std::vector<std::string>(Arguments.begin() + 1, Arguments.end()));
+    const TParsedArguments Parsed = ParseRecorderArguments(ArgumentsAfterName(Arguments));
     const TRecorderOptions& Options = Parsed.Options;
     if (!Parsed.Error.empty()) {
         Say(Parsed.Error);
-        WriteAll(IO.Messages, "Try '" + IO.ProgramName + " --help' for more information.\n");
+        WriteAll(IO.Messages, TryHelpLine(IO.ProgramName));
         return Status(TExitStatus::Usage);
     }
     // The version first when both are asked for, as the window has it.
     if (Options.Version) {
-        WriteAll(IO.Output, IO.ProgramName + " " + QUESTROVIA_VERSION + "\n");
+        WriteAll(IO.Output, VersionLine(IO.ProgramName));
         return Status(TExitStatus::Done);
     }
     if (Options.Help) {

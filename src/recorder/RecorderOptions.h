@@ -1,16 +1,14 @@
 #pragma once
 
-// The recorder's command line: what it asks for, read from the arguments, and the help text that
-// describes it.
+// The recorder's command line: what it asks for, read from the arguments and from a --config file.
+
+#include "cli/ProgressMode.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-enum class TProgressMode { Auto, Never, Always };
 
 struct TRecorderOptions {
     bool Help = false;
@@ -65,19 +63,3 @@ struct TParsedArguments {
 // flag of the file is undone by its negation (--no-force, --log, --no-simulated), and a --split
 // on the command line replaces every --split of the file.
 TParsedArguments ParseRecorderArguments(const std::vector<std::string>& Arguments);
-
-// "4096", "512K", "100M", "2G", "1T" (powers of 1024, with a fraction after a point if wanted:
-// "1.5G"); nothing for anything else or beyond 2^62, and then what is wrong in Problem.
-std::optional<uint64_t> ParseSize(std::string_view Text, std::string* Problem = nullptr);
-
-// The longest duration a nanosecond count can hold with room to spare: 2,500,000 hours.
-inline constexpr uint64_t MaxDurationHours = 2'500'000;
-
-// "90" or "90s" seconds, "15m" minutes, "2h" hours, "1d" days, with a fraction after a point if
-// wanted ("1.5h", at most 9 decimals); more than zero and at most MaxDurationHours. Nothing for
-// anything else, and then what is wrong in Problem when given.
-std::optional<std::chrono::nanoseconds> ParseDuration(std::string_view Text,
-                                                      std::string* Problem = nullptr);
-
-// The text of --help.
-std::string RecorderHelp(const std::string& ProgramName);

@@ -1,5 +1,7 @@
 #include "recorder/Recording.h"
 
+#include "cli/Console.h"
+#include "cli/Size.h"
 #include "core/CsvFormat.h"
 #include "platform/ServiceManager.h"
 #include "platform/StopRequests.h"
@@ -7,7 +9,6 @@
 #include "platform/Wait.h"
 #include "publish/PublishErrors.h"
 #include "publish/Publisher.h"
-#include "recorder/Console.h"
 #include "recorder/FreeSpaceWatch.h"
 #include "recorder/LogParts.h"
 #include "recorder/ProgressText.h"
@@ -183,11 +184,9 @@ bool TRecording::ShowsProgress(const TRecorderOptions& Options, const TRecorderI
     // messages.
     if (Service.Supervised())
         return false;
-    if (Options.Progress != TProgressMode::Auto)
-        return Options.Progress == TProgressMode::Always;
     // A line redrawn in place would be torn up by rows going to the same terminal.
     const bool RowsOnTheTerminal = Options.Output == "-" && IO.OutputIsTerminal;
-    return IO.MessagesAreTerminal && !RowsOnTheTerminal;
+    return ProgressShown(Options.Progress, IO.MessagesAreTerminal && !RowsOnTheTerminal);
 }
 
 TExitStatus TRecording::Run() {
@@ -351,7 +350,8 @@ std::unique_ptr<TLogStream> TRecording::OpenLog() {
     }
     // Without --force the file must be new: created in one step that fails if the name exists,
     // so nothing is replaced, not even a file that appears after a look.
-    return std::make_unique<TLogStream>(*FOptions.Output, FOptions.Force ? 0x3042 : 0x1042);
+    return std::make_unique<TLogStream>(
+        *FOptions.Output, FOptions.Force ? LogStreamMode::ReplacedLog : LogStreamMode::NewLog);
 }
 
 void TRecording::ReadUntilTheEnd() {

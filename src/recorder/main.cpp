@@ -2,10 +2,10 @@
 // surroundings (descriptors, locale, the device library) is in RecorderMain.
 
 #include "core/Exceptions.h"
+#include "decimalseparator/DecimalSeparator.h"
 #include "device/DeviceLibrary.h"
-#include "locale/DecimalSeparator.h"
+#include "platform/Terminal.h"
 #include "platform/WriteSignals.h"
-#include "recorder/Console.h"
 #include "recorder/RecorderMain.h"
 
 #include <optional>

@@ -1,9 +1,9 @@
 // Whole runs through the window: Start, the ticks, the display and Stop, against the scripted
 // device library, and one real-time run on the built-in simulated device.
 
-#include "app/LocaleSeparator.h"
 #include "app/RunFixture.h"
 #include "core/LogThread.h"
+#include "decimalseparator/DecimalSeparator.h"
 #include "device/SimulatedDevice.h"
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -27,17 +27,17 @@ TEST(LogThreadFiles, TextsGoToTheFileTheyWereQueuedForAndTheOldOneIsClosedFirst)
         const std::string First = Dir.File("run_0001.csv"), Second = Dir.File("run_0002.csv"),
                           Third = Dir.File("run_0003.csv");
         {
-            TLogThread Writer(std::make_unique<TLogStream>(First, 0x1042));
+            TLogThread Writer(std::make_unique<TLogStream>(First, LogStreamMode::NewLog));
             Writer.SetSyncInterval(Sync);
             Writer.Add("header\r\n");
             Writer.Add("1\r\n2\r\n");
-            Writer.AddNextFile(std::make_unique<TLogStream>(Second, 0x1042));
+            Writer.AddNextFile(std::make_unique<TLogStream>(Second, LogStreamMode::NewLog));
             ASSERT_TRUE(WaitForTexts(Writer, 3));
             EXPECT_FALSE(OpenInThisProcess(First)) << "the finished part is still open";
             EXPECT_TRUE(OpenInThisProcess(Second));
             Writer.Add("header\r\n");
             Writer.Add("3\r\n");
-            Writer.AddNextFile(std::make_unique<TLogStream>(Third, 0x1042));
+            Writer.AddNextFile(std::make_unique<TLogStream>(Third, LogStreamMode::NewLog));
             Writer.Add("header\r\n");
         }
         EXPECT_EQ(ReadFile(First), "header\r\n1\r\n2\r\n");
@@ -51,10 +51,10 @@ TEST(LogThreadFiles, TextsGoToTheFileTheyWereQueuedForAndTheOldOneIsClosedFirst)
 TEST(LogThreadFiles, AChangeAfterTheStopIsDropped) {
     TScratchDir Dir;
     const std::string First = Dir.File("a.csv"), Second = Dir.File("b.csv");
-    TLogThread Writer(std::make_unique<TLogStream>(First, 0x1042));
+    TLogThread Writer(std::make_unique<TLogStream>(First, LogStreamMode::NewLog));
     Writer.Add("kept\r\n");
     Writer.RequestStop();
-    Writer.AddNextFile(std::make_unique<TLogStream>(Second, 0x1042));
+    Writer.AddNextFile(std::make_unique<TLogStream>(Second, LogStreamMode::NewLog));
     ASSERT_TRUE(Writer.WaitUntilEnded(2s));
     EXPECT_EQ(Writer.TextsWritten(), 1u);
     EXPECT_EQ(ReadFile(First), "kept\r\n");

@@ -109,7 +109,8 @@ struct TGate {
 class TGatedStream : public TLogStream {
   public:
     TGatedStream(const std::string& Name, std::shared_ptr<TGate> Gate, std::string FailOn = {})
-        : TLogStream(Name, 0x3042), FGate(std::move(Gate)), FFailOn(std::move(FailOn)) {}
+        : TLogStream(Name, LogStreamMode::ReplacedLog), FGate(std::move(Gate)),
+          FFailOn(std::move(FailOn)) {}
     ~TGatedStream() override {
         {
             std::lock_guard Lock(FGate->Mutex);

@@ -1,37 +1,12 @@
 // --config: a service's options from a file, one a line, with the command line over them; and the
 // refusals of the options of a long recording, each naming what is wrong.
 
-#include "recorder/ConfigFile.h"
 #include "recorder/RecorderFixture.h"
 #include "recorder/RecorderOptions.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(ConfigLines, ReadLongOptionsWithOrWithoutDashesAndKeepSpacesInValues) {
-    const std::vector<TConfigLine> Lines = ConfigLines("# rig 1\n"
-                                                       "\n"
-                                                       "  output  /srv/rig 1/run.csv  \r\n"
-                                                       "--split=1h\n"
-                                                       "keep = 3\n"
-                                                       "force\n"
-                                                       "output t.csv # the file\n"
-                                                       "output run#2.csv\t#\there\n"
-                                                       "  # indented\n"
-                                                       "publish mqtt://broker/lab/rig1");
-    std::vector<std::pair<unsigned, std::string>> Got;
-    for (const TConfigLine& Line : Lines)
-        Got.emplace_back(Line.Number, Line.Argument);
-    EXPECT_EQ(Got, (std::vector<std::pair<unsigned, std::string>>{
-                       {3, "--output=/srv/rig 1/run.csv"},
-                       {4, "--split=1h"},
-                       {5, "--keep=3"},
-                       {6, "--force"},
-                       {7, "--output=t.csv"},
-                       {8, "--output=run#2.csv"},
-                       {10, "--publish=mqtt://broker/lab/rig1"}}));
-}
 
 struct TConfigCase {
     const char* Name;
@@ -218,16 +193,5 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--publish", "mqtt://h/t", "--no-log"},
                      "--publish needs a log: --no-log keeps none"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
-
-TEST(ParseSize, ReadsBytesAndBinaryUnits) {
-    EXPECT_EQ(ParseSize("4096"), 4096u);
-    EXPECT_EQ(ParseSize("512K"), 512u * 1024);
-    EXPECT_EQ(ParseSize("100M"), 100u << 20);
-    EXPECT_EQ(ParseSize("1.5G"), 3u << 29);
-    EXPECT_EQ(ParseSize("1.25K"), 1280u);
-    EXPECT_EQ(ParseSize("4096P"), std::nullopt);
-    for (const char* Bad : {"", "K", "1.K", ".5M", "1.5", "-1", "1X", "99999999999T"})
-        EXPECT_EQ(ParseSize(Bad), std::nullopt) << Bad;
-}
 
 } // namespace

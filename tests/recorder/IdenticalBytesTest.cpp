@@ -3,12 +3,13 @@
 // bytes differ between locales and what a run must survive: a failed read, an empty one, a scan
 // whose time stamp cannot be converted, a full read of 42, a time stamp that wraps.
 
-#include "app/LocaleSeparator.h"
 #include "app/RunFixture.h"
+#include "decimalseparator/DecimalSeparator.h"
 #include "device/SimulatedDevice.h"
 #include "recorder/RecorderMain.h"
 #include "support/CapturedOutput.h"
 
+#include <QLocale>
 #include <limits>
 
 namespace {

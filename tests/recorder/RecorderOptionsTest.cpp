@@ -1,21 +1,18 @@
 // The recorder's command line, case by case: what it accepts, what it refuses and how it says so
 // (the exit status and the first line of standard error), and what reaches the device.
 
-#include "recorder/RecorderOptions.h"
-
 #include "core/Version.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/ProgramName.h"
 #include "platform/StopRequests.h"
 #include "publish/Publisher.h"
 #include "recorder/RecorderFixture.h"
+#include "recorder/RecorderHelp.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 struct TCommandCase {
     const char* Name;
@@ -186,41 +183,6 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string("questrovia-record ") + QUESTROVIA_VERSION},
         TCommandCase{"Help", {"-h"}, 0, "", "Usage: questrovia-record [OPTION]..."}),
     [](const auto& Info) { return std::string(Info.param.Name); });
-
-TEST(ParseDuration, ReadsSecondsMinutesAndHours) {
-    const struct {
-        const char* Text;
-        std::optional<std::chrono::nanoseconds> Expected;
-    } Cases[] = {
-        {"90", 90s},
-        {"90s", 90s},
-        {"15m", 15min},
-        {"2h", 2h},
-        {"1.5h", 90min},
-        {"0.25", 250ms},
-        {".5s", 500ms},
-        {"0.000000001", 1ns},
-        {"0", {}},
-        {"0.0s", {}},
-        {"", {}},
-        {"s", {}},
-        {"1.", {}},
-        {"1.2.3", {}},
-        {"-5", {}},
-        {"+5", {}},
-        {" 5", {}},
-        {"5 s", {}},
-        {"5ms", {}},
-        {"1e3", {}},
-        {"0.0000000001", {}},
-        {"2500000h", 2500000h},
-        {"2d", 48h},
-        {"2600000h", {}},
-        {"99999999999999999999", {}},
-    };
-    for (const auto& Case : Cases)
-        EXPECT_EQ(ParseDuration(Case.Text), Case.Expected) << Case.Text;
-}
 
 // The help offers what this build has: the broker's options only where it can publish, and the
 // system's own ways to stop a program and to read its manual.

@@ -63,13 +63,14 @@ TEST_P(PartBoundary, AFullPartEndsBetweenRowsWhereverTheReadsEnd) {
     Options.PartSizeLimit = Limit;
     Options.OpenNextPart = [&] {
         return std::make_unique<TLogStream>((FDir / ("part" + std::to_string(++Opened))).string(),
-                                            0x1042);
+                                            LogStreamMode::NewLog);
     };
     TAcquisition Acquisition(Library.Table());
-    ASSERT_EQ(
-        Acquisition.Start(Options, std::make_unique<TLogStream>((FDir / "part1").string(), 0x1042))
-            .Failure,
-        TStartFailure::None);
+    ASSERT_EQ(Acquisition
+                  .Start(Options, std::make_unique<TLogStream>((FDir / "part1").string(),
+                                                               LogStreamMode::NewLog))
+                  .Failure,
+              TStartFailure::None);
     for (int Tick = 0; Tick < 3; ++Tick)
         Acquisition.Tick('.');
     Acquisition.Stop();

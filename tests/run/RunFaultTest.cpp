@@ -86,7 +86,8 @@ class RunFault : public ::testing::Test {
 // file keeps exactly those, as the real stream guarantees.
 class TFillingStream : public TLogStream {
   public:
-    TFillingStream(const std::string& Name, int Good) : TLogStream(Name, 0x3042), FGood(Good) {}
+    TFillingStream(const std::string& Name, int Good)
+        : TLogStream(Name, LogStreamMode::ReplacedLog), FGood(Good) {}
     void WriteString(const std::string& Text) override {
         if (FGood-- <= 0)
             throw EWriteError("Stream write error", ENOSPC);

@@ -1,4 +1,4 @@
-#include "logtool/TimeArgument.h"
+#include "cli/TimeArgument.h"
 
 #include <charconv>
 

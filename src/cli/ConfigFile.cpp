@@ -1,4 +1,4 @@
-#include "recorder/ConfigFile.h"
+#include "cli/ConfigFile.h"
 
 #include "platform/File.h"
 #include "platform/SystemError.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-// The recorder's configuration file, as a service reads it: its long options, one a line, without
-// or with the leading "--", the value after a space or "=" (the rest of the line, spaces inside
-// kept: "output /srv/rig 1/run.csv"). Blank lines and lines starting with "#" are left out, and a
+// A program's configuration file, as a service reads it (questrovia-record's --config): its long
+// options, one a line, without or with the leading "--", the value after a space or "=" (the rest
+// of the line, spaces inside kept: "output /srv/rig 1/run.csv"). Blank lines and lines starting
+// with "#" are left out, and a
 // "#" after a space or a tab starts a comment to the end of the line.
 
 #include <optional>

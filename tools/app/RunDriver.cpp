@@ -17,7 +17,6 @@
 // Exit status 0 when every check passed, 1 otherwise, 2 for a usage error.
 
 #include "app/ErrorReport.h"
-#include "app/LocaleSeparator.h"
 #include "app/MainForm.h"
 #include "app/chart/ChartPane.h"
 #include "app/chart/ChartView.h"

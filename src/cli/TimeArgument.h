@@ -1,6 +1,7 @@
 #pragma once
 
-// The times that --from and --to take: seconds from the first row on the unwrapped device clock
+// The times within a log that a command line gives (questrovia-log's --from and --to): seconds from
+// the first row on the unwrapped device clock
 // ("90", "1.5", "90s", "2m30s", "1h", "1h2m3.5s"), so that a gap counts as the time it lasted,
 // or a raw time stamp in µs as the file prints it ("@1484000").
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// The recorder's standard error: message lines, and the one progress line redrawn in place under
-// them. A line always ends up whole on a line of its own; the progress line, when shown, is wiped
-// before a message and drawn again after it. Failed writes (a closed terminal) are ignored: the
-// recording goes on whatever becomes of its messages.
+// A program's standard error: message lines, and the one progress line redrawn in place under
+// them (questrovia-record's). A line always ends up whole on a line of its own; the progress line,
+// when shown, is wiped before a message and drawn again after it. Failed writes (a closed terminal)
+// are ignored: the program goes on whatever becomes of its messages.
 
+#include "cli/ProgressLine.h"
 #include "platform/Terminal.h"
 
 #include <string>
@@ -30,11 +31,9 @@ class TConsole {
     size_t ProgressColumns() const;
 
   private:
-    void Draw();
-
     int FFd;
     bool FShowProgress;
     bool FTerminal;
     std::string FProgress; // the text drawn, empty when none is on the screen
-    size_t FDrawnWidth = 0;
+    TProgressLine FLine;
 };

@@ -1,6 +1,7 @@
-#include "core/DecimalSymbol.h"
+#include "decimalseparator/DecimalSeparator.h"
 
 #include "core/Windows1252.h"
+#include "platform/UserLocale.h"
 
 namespace {
 
@@ -45,4 +46,8 @@ char DecimalSeparatorFromSymbol(std::u16string_view Symbol) {
             return C;
     }
     return '.';
+}
+
+char UserDecimalSeparator() {
+    return DecimalSeparatorFromSymbol(UserDecimalSymbol());
 }
