@@ -103,8 +103,16 @@ void CheckLength(TFunction Function, const char* Message, const char* What, uint
 uint32_t NameBytesOf(const TCall& Call) {
     return Call.HasNameSize && Call.HasName ? Call.NameSize : 0;
 }
-uint32_t ConfigBytesOf(const TCall& Call) {
-    return Call.HasConfig && Call.HasConfigSize ? Call.ConfigSize : 0;
+// The configuration block: none for a null pointer; *ConfigSize bytes where ADC_SetConfig is
+// given the size; otherwise as many as the caller says cross.
+void CheckBlock(const char* Message, uint64_t Carried, const TCall& Call) {
+    const TFunction F = Call.Function;
+    CheckBound(F, "configuration block", Carried, MaxConfigBytes);
+    if (!Call.HasConfig && Carried != 0)
+        throw TProtocolError(std::string(FunctionName(F)) + ": the " + Message +
+                             " carries a configuration block for a null pointer");
+    if (Call.HasConfig && F == TFunction::SetConfig && Call.HasConfigSize)
+        CheckLength(F, Message, "configuration block", Carried, Call.ConfigSize, MaxConfigBytes);
 }
 uint32_t ScanRecordsOf(const TCall& Call) {
     return Call.HasScanCount && Call.HasScans ? Call.ScanCount : 0;
@@ -246,8 +254,7 @@ TMessage EncodeRequest(const TCall& Call) {
         Writer.U32(Call.Method);
         break;
     case TFunction::SetConfig:
-        CheckLength(F, "request", "configuration block", Call.Config.size(), ConfigBytesOf(Call),
-                    MaxConfigBytes);
+        CheckBlock("request", Call.Config.size(), Call);
         Writer.U32(Call.DeviceIndex);
         Writer.U32(Bit(Call.HasConfig, ConfigBit) | Bit(Call.HasConfigSize, ConfigSizeBit));
         Writer.U32(Call.ConfigSize);
@@ -260,8 +267,7 @@ TMessage EncodeRequest(const TCall& Call) {
         Writer.U32(Call.PacketCount);
         break;
     case TFunction::ReadData:
-        CheckLength(F, "request", "configuration block", Call.Config.size(),
-                    Call.HasConfig ? Call.Config.size() : 0, MaxConfigBytes);
+        CheckBlock("request", Call.Config.size(), Call);
         CheckLength(F, "request", "scan buffer", Call.Scans.size(), ScanRecordsOf(Call),
                     MaxScanRecords);
         Writer.U32(Call.DeviceIndex);
@@ -325,8 +331,7 @@ TCall DecodeRequest(uint32_t Kind, std::span<const uint8_t> Body) {
         Call.HasConfigSize = Present & ConfigSizeBit;
         Call.ConfigSize = Reader.U32();
         const uint32_t ConfigBytes = Reader.U32();
-        CheckLength(F, "request", "configuration block", ConfigBytes, ConfigBytesOf(Call),
-                    MaxConfigBytes);
+        CheckBlock("request", ConfigBytes, Call);
         ReadInto(Reader, Call.Config, ConfigBytes);
         break;
     }
@@ -345,9 +350,7 @@ TCall DecodeRequest(uint32_t Kind, std::span<const uint8_t> Body) {
         const uint32_t ConfigBytes = Reader.U32();
         const uint32_t ScanRecords = Reader.U32();
         Call.Timeout = Reader.F64();
-        CheckBound(F, "configuration block", ConfigBytes, MaxConfigBytes);
-        if (!Call.HasConfig && ConfigBytes != 0)
-            throw TProtocolError("ADC_ReadData: the request carries a block for a null pointer");
+        CheckBlock("request", ConfigBytes, Call);
         CheckLength(F, "request", "scan buffer", ScanRecords, ScanRecordsOf(Call), MaxScanRecords);
         ReadInto(Reader, Call.Config, ConfigBytes);
         ReadInto(Reader, Call.Scans, ScanRecords);

@@ -47,12 +47,12 @@
 //   8 ADC_BulkContinuousEnd u32 Index, u32 Present (1 IOStatus), u32 IOStatus
 //                           -> u32 Status, u32 IOStatus
 // The buffers travel whole, both ways: NameBytes is *NameSize (the capacity) where both NameSize
-// and Name are given, else 0; ConfigBytes for ADC_SetConfig is *ConfigSize where both are given,
-// else 0; ScanRecords is *ScanCount (the capacity) where ScanCount and Scans are given, else 0.
-// ADC_ReadData's block has no size argument: the caller says how many bytes cross (the
-// program's block is the two range codes). The counts the library reports (*NameSize,
-// *ScanCount after the call) travel as the values they are, even where they exceed the buffer:
-// what the caller makes of them is the caller's business, as in process.
+// and Name are given, else 0; ScanRecords is *ScanCount (the capacity) where ScanCount and Scans
+// are given, else 0; ConfigBytes is 0 for a null block and *ConfigSize where ADC_SetConfig is
+// given both. Otherwise the block has no size argument (ADC_ReadData's never has): the program
+// says how many bytes cross (its block is the two channels' range codes). The counts the library
+// reports (*NameSize, *ScanCount after the call) travel as the values they are, even where they
+// exceed the buffer: what the caller makes of them is the caller's business, as in process.
 //
 // Safety checks, on both sides, before a byte is taken as meaning anything:
 // - the head's Kind is the one expected (a request's on the host; on the program's side the

@@ -102,6 +102,10 @@ uint32_t VORDAX_CALL HostedClearFIFO(uint32_t DeviceIndex, uint32_t Method) {
     return Forward(Call) ? Call.Result : HostedFailureStatus;
 }
 
+// A configuration block without a size argument (ADC_ReadData's always, ADC_SetConfig's when
+// the size pointer is null): what crosses is the program's block, the two channels' range codes.
+constexpr uint32_t ProgramConfigBytes = 2;
+
 uint32_t VORDAX_CALL HostedSetConfig(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ConfigSize) {
     try {
         TCall Call;
@@ -109,9 +113,10 @@ uint32_t VORDAX_CALL HostedSetConfig(uint32_t DeviceIndex, uint8_t* Config, uint
         Call.DeviceIndex = DeviceIndex;
         TakeIn(ConfigSize, Call.HasConfigSize, Call.ConfigSize);
         Call.HasConfig = Config != nullptr;
-        if (Config && ConfigSize) {
-            CheckBound(Call.Function, "configuration block", *ConfigSize, MaxConfigBytes);
-            Call.Config.assign(Config, Config + *ConfigSize);
+        if (Config) {
+            const uint32_t Bytes = ConfigSize ? *ConfigSize : ProgramConfigBytes;
+            CheckBound(Call.Function, "configuration block", Bytes, MaxConfigBytes);
+            Call.Config.assign(Config, Config + Bytes);
         }
         if (!Forward(Call))
             return HostedFailureStatus;
@@ -136,10 +141,6 @@ uint32_t VORDAX_CALL HostedRingStart(uint32_t DeviceIndex, uint32_t RingBufferSi
     return Forward(Call) ? Call.Result : HostedFailureStatus;
 }
 
-// ADC_ReadData's block has no size argument: what crosses is the program's block, the two
-// channels' range codes (the same block it hands ADC_SetConfig).
-constexpr size_t ReadConfigBytes = 2;
-
 uint32_t VORDAX_CALL HostedReadData(uint32_t DeviceIndex, uint8_t* Config, uint32_t* ScanCount,
                                     TScanRecord* Scans, double Timeout) {
     try {
@@ -150,7 +151,7 @@ uint32_t VORDAX_CALL HostedReadData(uint32_t DeviceIndex, uint8_t* Config, uint3
         TakeIn(ScanCount, Call.HasScanCount, Call.ScanCount);
         Call.HasConfig = Config != nullptr;
         if (Config)
-            Call.Config.assign(Config, Config + ReadConfigBytes);
+            Call.Config.assign(Config, Config + ProgramConfigBytes);
         Call.HasScans = Scans != nullptr;
         if (Scans && ScanCount) {
             CheckBound(Call.Function, "scan buffer", *ScanCount, MaxScanRecords);
@@ -160,7 +161,7 @@ uint32_t VORDAX_CALL HostedReadData(uint32_t DeviceIndex, uint8_t* Config, uint3
             return HostedFailureStatus;
         GiveBack(ScanCount, Call.ScanCount);
         if (Config)
-            std::memcpy(Config, Call.Config.data(), ReadConfigBytes);
+            std::memcpy(Config, Call.Config.data(), ProgramConfigBytes);
         if (!Call.Scans.empty())
             std::memcpy(Scans, Call.Scans.data(), Call.Scans.size() * sizeof(TScanRecord));
         return Call.Result;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,13 @@ class TScriptedLibrary {
     std::deque<TScriptedRead> Reads;
     // Every call, in order.
     std::vector<TScriptedCall> Calls;
+    // Told of each call as it arrives, recorded and before anything else happens.
+    std::function<void(const TScriptedCall&)> OnCall;
+    // A call to this function, once recorded, crashes the process as a faulty library would
+    // (ScriptedCrash.h).
+    std::string CrashIn;
+    // A call to this function, once recorded, never returns, as a driver that lost its device.
+    std::string HangIn;
 
     std::vector<std::string> CallNames() const;
     // The calls of one function, in order.
