@@ -126,6 +126,8 @@ uint32_t VORDAX_CALL ScriptedReadData(uint32_t DeviceIndex, uint8_t* Config, uin
     if (!GCurrent->Reads.empty()) {
         Read = std::move(GCurrent->Reads.front());
         GCurrent->Reads.pop_front();
+    } else if (GCurrent->EveryRead) {
+        Read = *GCurrent->EveryRead;
     }
     if (!ScanCount)
         return Read.Status;

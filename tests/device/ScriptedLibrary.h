@@ -74,8 +74,10 @@ class TScriptedLibrary {
     uint32_t SetConfigStatus = 0, RingStartStatus = 0, EndStatus = 0;
     // Written to *IOStatus by ADC_BulkContinuousEnd when set; left untouched when not.
     std::optional<uint32_t> EndIOStatus;
-    // One per ADC_ReadData call, taken from the front; when empty a read gives status 0, 0 scans.
+    // One per ADC_ReadData call, taken from the front; when empty a read gives EveryRead, or
+    // without it status 0, 0 scans.
     std::deque<TScriptedRead> Reads;
+    std::optional<TScriptedRead> EveryRead;
     // Every call, in order.
     std::vector<TScriptedCall> Calls;
     // Told of each call as it arrives, recorded and before anything else happens.

@@ -67,7 +67,7 @@ void LoadLine(TScriptedLibrary& Library, const std::string& Text) {
         Library.EndStatus = Number(Next(Line));
     } else if (Directive == "end-io-status") {
         Library.EndIOStatus = Number(Next(Line));
-    } else if (Directive == "read") {
+    } else if (Directive == "read" || Directive == "every-read") {
         TScriptedRead Read;
         Read.Status = Number(Next(Line));
         Read.ReportedCount = Reported(Next(Line));
@@ -79,7 +79,10 @@ void LoadLine(TScriptedLibrary& Library, const std::string& Text) {
             Scan.Ticks = Real(Next(Line));
             Read.Scans.push_back(Scan);
         }
-        Library.Reads.push_back(std::move(Read));
+        if (Directive == "read")
+            Library.Reads.push_back(std::move(Read));
+        else
+            Library.EveryRead = std::move(Read);
     } else if (Directive == "crash") {
         Library.CrashIn = Next(Line);
     } else if (Directive == "hang") {

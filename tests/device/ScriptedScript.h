@@ -15,6 +15,8 @@
 //   end-io-status N                  written to *IOStatus by ADC_BulkContinuousEnd
 //   read STATUS REPORTED [VOLTS0 VOLTS1 TICKS]...
 //                                    one ADC_ReadData answer; REPORTED as for device
+//   every-read STATUS REPORTED [VOLTS0 VOLTS1 TICKS]...
+//                                    the answer to every read once the reads above are used
 //   crash FUNCTION / hang FUNCTION   the call that crashes the process, or never returns
 
 #include "device/ScriptedLibrary.h"
