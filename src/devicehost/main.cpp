@@ -1,8 +1,10 @@
 // questrovia-device-host LIBRARY: loads one device library and serves its eight functions over
 // its standard input and output (HostProtocol.h), so that the library runs in a process of its
-// own. Started by the program (HostedLibrary.h), never by hand.
+// own. Started by the program (HostedLibrary.h), never by hand; --version answers as every
+// program of the project does, so that an installation can be checked.
 
 #include "core/Exceptions.h"
+#include "core/Version.h"
 #include "device/DeviceLibrary.h"
 #include "devicehost/HostProtocol.h"
 #include "devicehost/HostServer.h"
@@ -10,9 +12,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 int main(int argc, char** argv) {
     using namespace DeviceHost;
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::puts("questrovia-device-host " QUESTROVIA_VERSION);
+        return 0;
+    }
     if (argc != 2) {
         std::fputs("usage: questrovia-device-host LIBRARY\n"
                    "Serves the device library LIBRARY to Questrovia over standard input and "
