@@ -1,8 +1,12 @@
 #include "device/ScriptedLibrary.h"
 
+#include "device/ScriptedCrash.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -32,10 +36,23 @@ TScriptedCall& Record(std::string Function, std::vector<uint64_t> Args) {
     return GCurrent->Calls.back();
 }
 
+// The call just recorded is complete: told, then crashed or hung on where the script says so.
+void Arrived() {
+    const TScriptedCall& Call = GCurrent->Calls.back();
+    if (GCurrent->OnCall)
+        GCurrent->OnCall(Call);
+    if (Call.Function == GCurrent->CrashIn)
+        CrashLikeAFaultyLibrary();
+    if (Call.Function == GCurrent->HangIn)
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 uint32_t VORDAX_CALL ScriptedCloseDevice(uint32_t DeviceIndex) {
     if (!GCurrent)
         return NoScriptStatus;
     Record("VORDAX_CloseDevice", {DeviceIndex});
+    Arrived();
     return GCurrent->CloseStatus;
 }
 
@@ -43,6 +60,7 @@ uint32_t VORDAX_CALL ScriptedGetDevices() {
     if (!GCurrent)
         return 0;
     Record("GetDevices", {});
+    Arrived();
     return GCurrent->Mask;
 }
 
@@ -53,6 +71,7 @@ uint32_t VORDAX_CALL ScriptedQueryDeviceInfo(uint32_t DeviceIndex, uint32_t* Pro
         return NoScriptStatus;
     const uint64_t Capacity = ValueOf(NameSize);
     Record("QueryDeviceInfo", {DeviceIndex, Capacity}).NullExtras = !Extra1 && !Extra2;
+    Arrived();
     const auto& Devices = GCurrent->Devices;
     const auto Device = std::find_if(Devices.begin(), Devices.end(),
                                      [&](const auto& D) { return D.Index == DeviceIndex; });
@@ -73,6 +92,7 @@ uint32_t VORDAX_CALL ScriptedClearFIFO(uint32_t DeviceIndex, uint32_t Method) {
     if (!GCurrent)
         return NoScriptStatus;
     Record("VORDAX_ClearFIFO", {DeviceIndex, Method});
+    Arrived();
     return GCurrent->ClearStatus;
 }
 
@@ -81,6 +101,7 @@ uint32_t VORDAX_CALL ScriptedSetConfig(uint32_t DeviceIndex, uint8_t* Config,
     if (!GCurrent)
         return NoScriptStatus;
     Record("ADC_SetConfig", {DeviceIndex, ValueOf(ConfigSize)}).Config = ConfigOf(Config);
+    Arrived();
     return GCurrent->SetConfigStatus;
 }
 
@@ -89,6 +110,7 @@ uint32_t VORDAX_CALL ScriptedRingStart(uint32_t DeviceIndex, uint32_t RingBuffer
     if (!GCurrent)
         return NoScriptStatus;
     Record("ADC_BulkContinuousRingStart", {DeviceIndex, RingBufferSize, PacketCount});
+    Arrived();
     return GCurrent->RingStartStatus;
 }
 
@@ -99,10 +121,13 @@ uint32_t VORDAX_CALL ScriptedReadData(uint32_t DeviceIndex, uint8_t* Config, uin
     auto& Call = Record("ADC_ReadData", {DeviceIndex, ValueOf(ScanCount)});
     Call.Config = ConfigOf(Config);
     Call.Timeout = Timeout;
+    Arrived();
     TScriptedRead Read;
     if (!GCurrent->Reads.empty()) {
         Read = std::move(GCurrent->Reads.front());
         GCurrent->Reads.pop_front();
+    } else if (GCurrent->EveryRead) {
+        Read = *GCurrent->EveryRead;
     }
     if (!ScanCount)
         return Read.Status;
@@ -116,6 +141,7 @@ uint32_t VORDAX_CALL ScriptedBulkContinuousEnd(uint32_t DeviceIndex, uint32_t* I
     if (!GCurrent)
         return NoScriptStatus;
     Record("ADC_BulkContinuousEnd", {DeviceIndex, ValueOf(IOStatus)});
+    Arrived();
     if (IOStatus && GCurrent->EndIOStatus)
         *IOStatus = *GCurrent->EndIOStatus;
     return GCurrent->EndStatus;

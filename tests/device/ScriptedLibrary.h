@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,10 +74,19 @@ class TScriptedLibrary {
     uint32_t SetConfigStatus = 0, RingStartStatus = 0, EndStatus = 0;
     // Written to *IOStatus by ADC_BulkContinuousEnd when set; left untouched when not.
     std::optional<uint32_t> EndIOStatus;
-    // One per ADC_ReadData call, taken from the front; when empty a read gives status 0, 0 scans.
+    // One per ADC_ReadData call, taken from the front; when empty a read gives EveryRead, or
+    // without it status 0, 0 scans.
     std::deque<TScriptedRead> Reads;
+    std::optional<TScriptedRead> EveryRead;
     // Every call, in order.
     std::vector<TScriptedCall> Calls;
+    // Told of each call as it arrives, recorded and before anything else happens.
+    std::function<void(const TScriptedCall&)> OnCall;
+    // A call to this function, once recorded, crashes the process as a faulty library would
+    // (ScriptedCrash.h).
+    std::string CrashIn;
+    // A call to this function, once recorded, never returns, as a driver that lost its device.
+    std::string HangIn;
 
     std::vector<std::string> CallNames() const;
     // The calls of one function, in order.

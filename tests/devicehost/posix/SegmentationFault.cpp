@@ -1,0 +1,5 @@
+#include "devicehost/HostedScript.h"
+
+std::string SegmentationFaultEnding() {
+    return "killed by signal 11 (SIGSEGV)";
+}
