@@ -23,24 +23,6 @@ std::string SharedLibraryFileName(const std::string& Stem) {
     return "lib" + Stem + ".so";
 }
 
-TDynamicLibrary::~TDynamicLibrary() {
-    Close();
-}
-
-TDynamicLibrary::TDynamicLibrary(TDynamicLibrary&& Other) noexcept
-    : FHandle(std::exchange(Other.FHandle, nullptr)), FError(std::move(Other.FError)),
-      FNotFound(Other.FNotFound) {}
-
-TDynamicLibrary& TDynamicLibrary::operator=(TDynamicLibrary&& Other) noexcept {
-    if (this != &Other) {
-        Close();
-        FHandle = std::exchange(Other.FHandle, nullptr);
-        FError = std::move(Other.FError);
-        FNotFound = Other.FNotFound;
-    }
-    return *this;
-}
-
 void TDynamicLibrary::Close() noexcept {
     if (FHandle)
         dlclose(FHandle);

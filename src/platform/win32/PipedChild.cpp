@@ -233,43 +233,35 @@ long Transfer(HANDLE Pipe, HANDLE Event, bool Write, void* Bytes, DWORD Count, T
     return long(Moved);
 }
 
+// The whole of Count bytes, in chunks a single ReadFile or WriteFile takes.
+TPipedChild::TTransfer TransferAll(intptr_t Pipe, intptr_t Event, bool Write, char* Next,
+                                   size_t Count, TTimePoint Until) {
+    if (Pipe == -1)
+        return TPipedChild::TTransfer::Closed;
+    while (Count > 0) {
+        const DWORD Chunk = Count > 1u << 20 ? 1u << 20 : DWORD(Count);
+        const long Moved = Transfer(HandleOf(Pipe), HandleOf(Event), Write, Next, Chunk, Until);
+        if (Moved < 0)
+            return TPipedChild::TTransfer::TimedOut;
+        if (Moved == 0)
+            return TPipedChild::TTransfer::Closed;
+        Next += Moved;
+        Count -= size_t(Moved);
+    }
+    return TPipedChild::TTransfer::Done;
+}
+
 } // namespace
 
 TPipedChild::TTransfer TPipedChild::Send(const void* Bytes, size_t Count,
                                          TTimePoint Until) noexcept {
-    if (FToChild == -1)
-        return TTransfer::Closed;
-    char* Next = const_cast<char*>(static_cast<const char*>(Bytes));
-    while (Count > 0) {
-        const DWORD Chunk = Count > 1u << 20 ? 1u << 20 : DWORD(Count);
-        const long Moved =
-            Transfer(HandleOf(FToChild), HandleOf(FIoEvent), true, Next, Chunk, Until);
-        if (Moved < 0)
-            return TTransfer::TimedOut;
-        if (Moved == 0)
-            return TTransfer::Closed;
-        Next += Moved;
-        Count -= size_t(Moved);
-    }
-    return TTransfer::Done;
+    // WriteFile only reads the buffer; the one transfer loop takes it as bytes to move.
+    return TransferAll(FToChild, FIoEvent, true, const_cast<char*>(static_cast<const char*>(Bytes)),
+                       Count, Until);
 }
 
 TPipedChild::TTransfer TPipedChild::Receive(void* Bytes, size_t Count, TTimePoint Until) noexcept {
-    if (FFromChild == -1)
-        return TTransfer::Closed;
-    char* Next = static_cast<char*>(Bytes);
-    while (Count > 0) {
-        const DWORD Chunk = Count > 1u << 20 ? 1u << 20 : DWORD(Count);
-        const long Moved =
-            Transfer(HandleOf(FFromChild), HandleOf(FIoEvent), false, Next, Chunk, Until);
-        if (Moved < 0)
-            return TTransfer::TimedOut;
-        if (Moved == 0)
-            return TTransfer::Closed;
-        Next += Moved;
-        Count -= size_t(Moved);
-    }
-    return TTransfer::Done;
+    return TransferAll(FFromChild, FIoEvent, false, static_cast<char*>(Bytes), Count, Until);
 }
 
 void TPipedChild::CloseInput() noexcept {
