@@ -1,6 +1,7 @@
 #include "app/chart/ChartPane.h"
 
 #include "app/chart/ChartView.h"
+#include "chartmodel/ChartSpans.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,7 @@ TChartPane::TChartPane(const TChartSettings& Settings, QWidget* Parent) : QWidge
     SpanLabel->setObjectName(QStringLiteral("ChartSpanLabel"));
     SpanCombo = new QComboBox(this);
     SpanCombo->setObjectName(QStringLiteral("ChartSpanCombo"));
-    for (const int Seconds : TChartRenderer::Spans)
+    for (const int Seconds : ChartSpans)
         SpanCombo->addItem(SpanText(Seconds), Seconds);
     SpanCombo->setCurrentIndex(std::max(0, SpanCombo->findData(Settings.SpanSeconds)));
     SpanLabel->setBuddy(SpanCombo);

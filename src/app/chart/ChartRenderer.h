@@ -32,8 +32,6 @@ class QPainter;
 class TChartRenderer {
   public:
     static constexpr int FramesPerSecond = 30;
-    // The spans a chart offers, in seconds.
-    static constexpr int Spans[] = {1, 10, 60, 600};
     static constexpr const QColor (&ChannelColors)[2] = ChartStyle::ChannelColors;
     static constexpr const char* const (&ChannelNames)[2] = ChartStyle::ChannelNames;
 

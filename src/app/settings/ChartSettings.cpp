@@ -1,7 +1,7 @@
 #include "app/settings/ChartSettings.h"
 
-#include "app/chart/ChartRenderer.h"
 #include "app/settings/SettingsFiles.h"
+#include "chartmodel/ChartSpans.h"
 
 #include <algorithm>
 #include <optional>
@@ -28,8 +28,8 @@ std::optional<bool> ParseBool(const QVariant& Value) {
 std::optional<int> ParseSpan(const QVariant& Value) {
     bool Ok = false;
     const int Seconds = Value.toString().toInt(&Ok);
-    if (!Ok || std::find(std::begin(TChartRenderer::Spans), std::end(TChartRenderer::Spans),
-                         Seconds) == std::end(TChartRenderer::Spans))
+    if (!Ok ||
+        std::find(std::begin(ChartSpans), std::end(ChartSpans), Seconds) == std::end(ChartSpans))
         return std::nullopt;
     return Seconds;
 }
