@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <chrono>
 #include <clocale>
 #include <memory>
 
@@ -29,6 +30,11 @@ std::unique_ptr<TLibrarySource> ChooseLibrarySource(TErrorReport& Report) {
     TLibraryRequest Request;
     Request.InProcess = LibraryInProcessSetting();
     Request.ProgramPath = OwnProgramPath();
+    // The window's calls run on its own thread: a hosted call that hangs is given up on after
+    // this long, so that the window comes back (the run ends as for a crash) instead of staying
+    // frozen until it is told to end. Far above what any call takes by design (a read waits
+    // 0.1 s for its scans).
+    Request.CallTimeout = std::chrono::seconds(10);
     try {
         auto Source = std::make_unique<TLibrarySource>(Request);
         if (!Source->Problem().empty())

@@ -415,8 +415,11 @@ TEST_F(RecorderProcess, CtrlCLeavesTheOnCloseCommandRunning) {
 // not only once a stop finds the call hung.
 TEST_F(RecorderProcess, AReadThatDoesNotReturnIsToldAfterASecond) {
     const fs::path Calls = FDir / "calls.log";
+    // In process, so that the stop ends as RecorderHang's do (status 6); hosted, the watch ends
+    // the host instead (HostedRecorderTest).
     TRecorder Recorder(
-        FDir, {"--library", LOGGING_LIBRARY_PATH, "-o", "run.csv", "-q"}, -1,
+        FDir, {"--library", LOGGING_LIBRARY_PATH, "--library-in-process", "-o", "run.csv", "-q"},
+        -1,
         {"QUESTROVIA_TEST_CALL_LOG=" + Calls.string(), "QUESTROVIA_TEST_HANG=ADC_ReadData:500"});
     ASSERT_TRUE(Recorder.WaitForLine("Started.")) << Recorder.Messages();
     while (ReadCallLog(Calls).Hung.empty())
