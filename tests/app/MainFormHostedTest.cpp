@@ -5,8 +5,10 @@
 #include "app/RunFixture.h"
 #include "run/LibrarySource.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #ifndef DEVICE_HOST_PATH
@@ -21,23 +23,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One device, 30 reads of two scans each, and a crash in the 31st read.
-std::string CrashingScript() {
+// One device, 30 reads of two scans each, and Fault ("crash" or "hang") in the 31st read.
+std::string FaultyScript(const char* Fault) {
     std::ostringstream Text;
     Text << "mask 1\ndevice 0 0x8180 0 - Scripted device\n";
     for (int I = 0; I < 30; ++I)
         Text << "read 0 - 0.5 0.25 " << 64 * I << " -0.5 1 " << 64 * I + 32 << "\n";
-    Text << "crash ADC_ReadData 30\n";
+    Text << Fault << " ADC_ReadData 30\n";
     return Text.str();
 }
 
 class MainFormHosted : public TFormTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(FDir.isValid());
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+    // The window on the scripted library with Fault, hosted, its calls given CallTimeout.
+    void Open(const char* Fault,
+              std::optional<std::chrono::milliseconds> CallTimeout = std::nullopt) {
         const fs::path Script = fs::path(FDir.filePath("script").toStdString());
-        std::ofstream(Script) << CrashingScript();
+        std::ofstream(Script) << FaultyScript(Fault);
         TLibraryRequest Request;
+        Request.CallTimeout = CallTimeout;
         Request.Path = SCRIPTED_LIBRARY_PATH;
         // As if this test were a program beside the host.
         const fs::path Host(DEVICE_HOST_PATH);
@@ -65,6 +70,7 @@ class MainFormHosted : public TFormTest {
 };
 
 TEST_F(MainFormHosted, ACrashEndsTheRunWithItsRowsAndStartStartsAFreshHost) {
+    ASSERT_NO_FATAL_FAILURE(Open("crash"));
     const QString First = FDir.filePath("first.csv");
     RunUntilTheCrash(First);
     const QStringList Lines = MemoLines(*Form);
@@ -92,6 +98,22 @@ TEST_F(MainFormHosted, ACrashEndsTheRunWithItsRowsAndStartStartsAFreshHost) {
     EXPECT_TRUE(Again[5].endsWith("60 rows in " + Second + ".")) << Again[5].toStdString();
     EXPECT_EQ(ReadFile(Second), Log);
     EXPECT_EQ(Form->ExitStatus(), TExitStatus::LibraryLost);
+}
+
+// A read that does not answer within the calls' time-out: the host is ended, and the run ends as
+// for a crash, the window usable again.
+TEST_F(MainFormHosted, AHungReadEndsTheRunAfterTheCallTimeOut) {
+    ASSERT_NO_FATAL_FAILURE(Open("hang", std::chrono::milliseconds(1500)));
+    const QString Path = FDir.filePath("hung.csv");
+    RunUntilTheCrash(Path);
+    const QStringList Lines = MemoLines(*Form);
+    ASSERT_EQ(Lines.size(), 3) << Form->LogMemo()->toPlainText().toStdString();
+    EXPECT_EQ(Lines[2], "The device library did not answer in ADC_ReadData (no answer within "
+                        "1500 ms); the run ended without ADC_BulkContinuousEnd; 60 rows in " +
+                            Path + ".");
+    const std::string Log = ReadFile(Path);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), '\n'), 61);
+    EXPECT_TRUE(Form->StartButton()->isEnabled());
 }
 
 } // namespace
