@@ -52,8 +52,8 @@ class TLibrarySource {
   public:
     // Finds the library and starts its host where it is hosted. Raises Exception as the loader
     // does for a library that cannot serve (DeviceLibrary.h), and for a host that is missing or
-    // cannot start, a DLL built for another processor, a DLL of the other machine asked for in
-    // process.
+    // cannot start, and a DLL built for another processor. A DLL of the other machine is hosted
+    // whatever InProcess says: this program cannot load it.
     explicit TLibrarySource(const TLibraryRequest& Request);
     ~TLibrarySource();
     TLibrarySource(const TLibrarySource&) = delete;
