@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "run/DeviceDiscovery.h"
+#include "run/LibraryCalls.h"
 
 #include <QComboBox>
 
@@ -11,6 +12,8 @@ TDeviceList::TDeviceList(TLibraryCalls& Calls, QComboBox* Combo, QObject* Parent
 void TDeviceList::Detect() {
     emit Chosen(-1);
     FCombo->clear();
+    // After a crash of the device library, a fresh host is asked.
+    FCalls.RenewHost();
     DiscoverDevices(FCalls, [this](const TDeviceEntry& Entry) {
         FCombo->addItem(QString::fromStdString(Entry.Text));
         // Qt selects the first entry added to an empty list; until the list is complete nothing is

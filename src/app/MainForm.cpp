@@ -13,6 +13,7 @@
 #include "app/settings/RangeSettings.h"
 #include "app/viewer/LogViewer.h"
 #include "decimalseparator/DecimalSeparator.h"
+#include "run/LibrarySource.h"
 #include "run/Ranges.h"
 
 #include <QCloseEvent>
@@ -68,7 +69,14 @@ void FixHeight(QWidget* Control) {
 } // namespace
 
 TMainForm::TMainForm(const TVordaxLibrary& Library, TErrorReport& Report, QWidget* Parent)
-    : QWidget(Parent), FLibrary(Library), FReport(Report), FCalls(Library) {
+    : TMainForm(Library, nullptr, Report, Parent) {}
+
+TMainForm::TMainForm(TLibrarySource& Source, TErrorReport& Report, QWidget* Parent)
+    : TMainForm(Source.Table(), &Source, Report, Parent) {}
+
+TMainForm::TMainForm(const TVordaxLibrary& Library, TLibrarySource* Source, TErrorReport& Report,
+                     QWidget* Parent)
+    : QWidget(Parent), FLibrary(Library), FReport(Report), FCalls(Library, Source) {
     CreateControls();
     FormCreate();
 }

@@ -40,6 +40,7 @@ class TRadioGroup;
 class TReadout;
 class TReadoutLabel;
 class TRunPanel;
+class TLibrarySource;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -47,6 +48,9 @@ class TMainForm : public QWidget {
   public:
     // Builds every control, then runs FormCreate. Library and Report must outlive the window.
     TMainForm(const TVordaxLibrary& Library, TErrorReport& Report, QWidget* Parent = nullptr);
+    // The same on the library Source serves, whose host, when it has one, is watched and renewed
+    // by the runs (LibrarySource.h). Source must outlive the window.
+    TMainForm(TLibrarySource& Source, TErrorReport& Report, QWidget* Parent = nullptr);
     // Ends a run still going and drains its log first.
     ~TMainForm() override;
 
@@ -145,6 +149,8 @@ class TMainForm : public QWidget {
     void closeEvent(QCloseEvent* Event) override;
 
   private:
+    TMainForm(const TVordaxLibrary& Library, TLibrarySource* Source, TErrorReport& Report,
+              QWidget* Parent);
     void CreateControls();
     void CreatePanels(QLayout* Controls);
     void ConnectPanels();

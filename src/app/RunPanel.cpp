@@ -56,8 +56,11 @@ void TRunPanel::Start(const TChoices& Choices) {
     Append(StartingLine());
     const TStartOptions Options = Choices();
 
+    // After a crash of the device library, a fresh host serves the new run.
+    FAcquisition->Calls().RenewHost();
     // A file that cannot be created raises here, before any device call; the window stays idle.
     FRunReadError = false;
+    FLost.reset();
     const TStartResult Result = FAcquisition->Start(Options);
     const std::string& LogFile = FAcquisition->LogFileName();
     if (!LogFile.empty())
@@ -65,7 +68,12 @@ void TRunPanel::Start(const TChoices& Choices) {
     if (Result.Failure == TStartFailure::None)
         emit Started();
     if (Result.Failure != TStartFailure::None) {
-        Append(StartFailureLine(Result));
+        if (const std::optional<THostCrash> Lost = FAcquisition->Calls().HostLost()) {
+            Append(LibraryLostLine(*Lost, std::nullopt, 0));
+            FExitStatus = Worse(FExitStatus, TExitStatus::LibraryLost);
+        } else {
+            Append(StartFailureLine(Result));
+        }
         // The writer has ended: a failure to write the header is known by now.
         ShowWriterErrors(false);
         return;
@@ -79,11 +87,19 @@ void TRunPanel::Start(const TChoices& Choices) {
 void TRunPanel::Stop() {
     // No tick can come any more, and none is half done: both run on this thread.
     FControls.ReadTime->stop();
-    Append(StoppingLine());
-
-    // The acquisition ends here; the writer goes on alone with what is still queued.
-    FLastStop = FAcquisition->Stop();
-    AppendLines(EndLines(FLastStop));
+    // A library whose host was lost cannot be told to end: the run ends without it.
+    FLost = FAcquisition->Calls().HostLost();
+    if (FLost) {
+        FLastStop = FAcquisition->EndLost();
+    } else {
+        Append(StoppingLine());
+        // The acquisition ends here; the writer goes on alone with what is still queued.
+        FLastStop = FAcquisition->Stop();
+        // The end call itself may be where the host is lost.
+        FLost = FAcquisition->Calls().HostLost();
+        if (!FLost)
+            AppendLines(EndLines(FLastStop));
+    }
     ShowStale(false);
     // A file that takes its backlog at once (the usual case) closes within this handler, as ever;
     // one that does not is waited for with the event loop running, and Start stays locked until
@@ -137,9 +153,15 @@ void TRunPanel::FinishStop() {
         FCloseDialog->deleteLater();
         FCloseDialog = nullptr;
     }
-    AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading().Timestamp));
-    FExitStatus =
-        Worse(FExitStatus, RunStatus(FLastStop, FRunReadError, FAcquisition->LogOutcome()));
+    if (FLost) {
+        const TLogOutcome& Outcome = FAcquisition->LogOutcome();
+        Append(LibraryLostLine(*FLost, Outcome, FAcquisition->RowsWritten()));
+        FExitStatus = Worse(FExitStatus, TExitStatus::LibraryLost);
+    } else {
+        AppendLines(ClosedLines(FAcquisition->LogOutcome(), FAcquisition->LastReading().Timestamp));
+        FExitStatus =
+            Worse(FExitStatus, RunStatus(FLastStop, FRunReadError, FAcquisition->LogOutcome()));
+    }
     SetRunningState(false);
     emit Stopped(FCloseWhenStopped);
 }
@@ -175,6 +197,9 @@ void TRunPanel::Tick(char DecimalSeparator) {
     }
     // The rows are queued by now; the chart sees the same scans, with no further device call.
     emit ScansRead(Result.Scans);
+    // The library's host is gone: the run ends here, as far as it can without the device.
+    if (Result.HostLost)
+        Stop();
 }
 
 void TRunPanel::ShowStale(bool Stale) {

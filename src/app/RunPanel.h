@@ -158,6 +158,8 @@ class TRunPanel : public QObject {
     // What the last Stop reported and whether the run's read hit an error of its own, for the
     // run's exit status once its log is closed.
     TStopResult FLastStop;
+    // How the library's host was lost, when that ended the last run.
+    std::optional<THostCrash> FLost;
     bool FRunReadError = false;
     TExitStatus FExitStatus = TExitStatus::Done;
 };

@@ -46,6 +46,10 @@ struct TChildEnvironment {
 // DLL's dependencies are found), TEMP and TMP.
 std::vector<std::string> EssentialEnvironmentNames();
 
+// The names of this process's environment variables that begin with Prefix (case matters), in no
+// particular order: the variables a program passes on to a helper by a naming rule of its own.
+std::vector<std::string> EnvironmentNamesStartingWith(const std::string& Prefix);
+
 class TPipedChild {
   public:
     using TTimePoint = std::chrono::steady_clock::time_point;

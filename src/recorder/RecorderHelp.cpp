@@ -33,6 +33,9 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "                          looking for " +
            DefaultDeviceLibraryName() +
            "\n"
+           "      --library-in-process  load the device library into this program instead\n"
+           "                          of serving it from questrovia-device-host, where a\n"
+           "                          crash or hang of it cannot take the recording down\n"
            "      --simulated       record the built-in simulated device, whatever library\n"
            "                          is installed; without it a library that is found but\n"
            "                          cannot serve ends the program (status 4)\n"
@@ -82,7 +85,9 @@ std::string RecorderHelp(const std::string& ProgramName) {
            "Stopped, the device ends its acquisition, every row still queued is written and\n"
            "the file is closed; a second request to stop drops what is still queued and\n"
            "exits at once. A device library call that has not returned 5 s after the stop\n"
-           "was asked for ends the program with the log saved (status 6).\n"
+           "was asked for ends the program with the log saved (status 6); served from\n"
+           "questrovia-device-host, it ends the host and the run instead (status 7), as does\n"
+           "a crash of the library.\n"
            "A closed standard output (-o - into head, say) stops it the same way, silently.\n"
            "Every message goes to standard error.\n"
            "\n" +
@@ -105,7 +110,10 @@ std::string RecorderHelp(const std::string& ProgramName) {
                     {"the recording lacks scans: reads failed or scans were skipped, or it",
                      "stopped for free space (--min-free)"}},
                    {6, {"a device library call did not return after the recording was to stop"}},
+                   {7,
+                    {"the device library crashed, or did not answer after the recording was",
+                     "to stop, in questrovia-device-host: the run ended there"}},
                },
-               "When several apply, the lowest of them.\n") +
+               "When several apply, the lowest of them; 7 alone.\n") +
            "\n" + ManualLine(ProgramName);
 }

@@ -40,13 +40,26 @@ int RecorderMain(const std::vector<std::string>& Arguments, const TRecorderConte
 
     try {
         const TVordaxLibrary* Library;
+        TLibrarySource* Source = nullptr;
         try {
-            Library = Options.Simulated ? &SimulatedLibrary() : &Context.Library(Options.Library);
+            if (Options.Simulated) {
+                Library = &SimulatedLibrary();
+            } else if (Context.Source) {
+                TLibraryRequest Request;
+                Request.Path = Options.Library;
+                Request.RefuseUnusable = true;
+                Request.InProcess = Options.LibraryInProcess;
+                Source = &Context.Source(Request);
+                Library = &Source->Table();
+            } else {
+                Library = &Context.Library(Options.Library);
+            }
         } catch (const Exception& Failure) {
             Say(Failure.Message());
             return Status(TExitStatus::NoDevice);
         }
-        return Status(Options.List ? ListDevices(*Library, IO) : Record(*Library, Options, IO));
+        return Status(Options.List ? ListDevices(*Library, IO, Source)
+                                   : Record(*Library, Options, IO, Source));
     } catch (...) {
         // Whatever a recording cannot report itself; a run under way has been stopped and its
         // log drained by the time this is reached.

@@ -18,6 +18,10 @@ struct TRecorderContext {
     // that cannot serve. What it returns stays valid until RecorderMain returns. Not asked for
     // with --simulated.
     std::function<const TVordaxLibrary&(const std::optional<std::string>& Path)> Library;
+    // Where set, the program's own choice of source instead of Library (LibrarySource.h): made
+    // with the options' --library and --library-in-process, raising Exception as Library does;
+    // what it returns stays valid until RecorderMain returns.
+    std::function<TLibrarySource&(const TLibraryRequest& Request)> Source;
 };
 
 // Arguments as main() gets them, the program's path first. Returns the exit status.

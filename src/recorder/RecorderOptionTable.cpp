@@ -140,6 +140,8 @@ TOptionTable RecorderOptionTable(TRecorderOptions& Options) {
              Options.Library = Value;
              return std::string();
          }},
+        {"library-in-process", 0, false, Flag(Options.LibraryInProcess)},
+        {"no-library-in-process", 0, false, Flag(Options.LibraryInProcess, false)},
         {"simulated", 0, false, Flag(Options.Simulated)},
         {"no-simulated", 0, false, Flag(Options.Simulated, false)},
         {"quiet", 'q', false, Progress(Options.Progress, TProgressMode::Never)},

@@ -23,6 +23,9 @@ struct TRecorderOptions {
     std::optional<std::chrono::nanoseconds> Duration;
     uint64_t Scans = 0; // 0: no limit
     std::optional<std::string> Library;
+    // The device library is loaded into this process instead of questrovia-device-host's (one
+    // of this program's machine; run/LibrarySource.h).
+    bool LibraryInProcess = false;
     // The built-in simulated device records, whatever device library is installed.
     bool Simulated = false;
     TProgressMode Progress = TProgressMode::Auto;

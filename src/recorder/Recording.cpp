@@ -76,16 +76,17 @@ std::vector<TDeviceEntry> Discover(TLibraryCalls& Library) {
 
 class TRecording {
   public:
-    TRecording(const TVordaxLibrary& Library, const TRecorderOptions& Options,
-               const TRecorderIO& IO)
+    TRecording(const TVordaxLibrary& Library, TLibrarySource* Source,
+               const TRecorderOptions& Options, const TRecorderIO& IO)
         : FOptions(Options), FIO(IO), FLibrary(Library),
           FConsole(IO.Messages, ShowsProgress(Options, IO, FService), IO.MessagesAreTerminal),
           FSpace(Options.NoLog || Options.Output == "-" ? std::optional<uint64_t>(0)
                                                         : Options.MinFree,
                  IO.DiskSpace),
-          FCalls(Library), FWatch(
-                               FCalls, [this](const TLibraryCalls::TInside& Hung) { Rescue(Hung); },
-                               FRequests.Handle()),
+          FCalls(Library, Source),
+          FWatch(
+              FCalls, [this](const TLibraryCalls::TInside& Hung) { Rescue(Hung); },
+              FRequests.Handle()),
           // The writer's failure is told by the next read, among the lines of the run.
           FAcquisition(FCalls, [](const TErrorInfo&) {}) {}
 
@@ -127,6 +128,9 @@ class TRecording {
     void WaitForCommands();
     void FinishPublishing();
     TExitStatus StopAndClose();
+    // The library's host was lost (a crash, or ended for not answering): the run ends without
+    // the end call, its log is closed and one line tells why. Ended: the acquisition has ended.
+    TExitStatus EndLost(const THostCrash& Lost, bool Ended);
     void WaitForTheLog();
     // Whether a request to stop (a signal) has arrived since the last look; never waits.
     bool StopRequestArrived();
@@ -204,8 +208,13 @@ TExitStatus TRecording::Run() {
     FWatch.TellStalls(TAcquisition::SilenceLimit,
                       [this](const TLibraryCalls::TInside& Stalled) { TellStall(Stalled); });
     const std::optional<uint32_t> Device = ChooseDevice();
-    if (!Device)
+    if (!Device) {
+        if (const std::optional<THostCrash> Lost = FCalls.HostLost()) {
+            Error(LibraryLostLine(*Lost, std::nullopt, 0));
+            return TExitStatus::LibraryLost;
+        }
         return TExitStatus::NoDevice;
+    }
 
     // A disk that is already too full is not filled further.
     if (FSpace.Enabled() && TellFreeSpace(FSpace.Check(FolderOf(FOptions.Output.value_or("x")), 0),
@@ -226,6 +235,8 @@ TExitStatus TRecording::Run() {
         return TExitStatus::LogFailed;
     }
     if (Started.Failure != TStartFailure::None) {
+        if (const std::optional<THostCrash> Lost = FCalls.HostLost())
+            return EndLost(*Lost, true);
         FConsole.Line(StartFailureLine(Started));
         return TExitStatus::DeviceRefused;
     }
@@ -394,7 +405,8 @@ bool TRecording::Tick(TClock::time_point Now) {
         FReadFailed = true;
     }
     // The reader of standard output has had enough: nothing to say, just the end of the run.
-    if (Result.ReaderGone || Result.LimitReached)
+    // A lost library host ends the reading too; the stop tells why.
+    if (Result.ReaderGone || Result.LimitReached || Result.HostLost)
         return true;
     // At every read: statvfs costs a microsecond, and a limit checked less often is overrun by
     // what the reads in between bring.
@@ -503,9 +515,14 @@ TExitStatus TRecording::StopAndClose() {
     // From here on a library call that does not return ends the program with the log saved.
     FWatch.StopRequested();
     FConsole.ClearProgress();
+    if (const std::optional<THostCrash> Lost = FCalls.HostLost())
+        return EndLost(*Lost, false);
     FService.Stopping("Stopping: " + Rows(FAcquisition.RowsProduced()));
     FConsole.Line(StoppingLine());
     const TStopResult Stopped = FAcquisition.Stop();
+    // The end call itself may be where the host is lost.
+    if (const std::optional<THostCrash> Lost = FCalls.HostLost())
+        return EndLost(*Lost, true);
     Lines(EndLines(Stopped));
     WaitForTheLog();
     const TLogOutcome& Outcome = FAcquisition.LogOutcome();
@@ -536,6 +553,20 @@ TExitStatus TRecording::StopAndClose() {
     if (FOutOfSpace)
         Status = Worse(Status, TExitStatus::ScansMissing);
     return Status;
+}
+
+TExitStatus TRecording::EndLost(const THostCrash& Lost, bool Ended) {
+    FConsole.ClearProgress();
+    FService.Stopping("Stopping: the device library's host was lost; saving the log");
+    if (!Ended)
+        FAcquisition.EndLost();
+    WaitForTheLog();
+    FinishParts();
+    const TLogOutcome& Outcome = FAcquisition.LogOutcome();
+    Error(LibraryLostLine(Lost, Outcome, FAcquisition.RowsWritten()));
+    FinishPublishing();
+    WaitForCommands();
+    return TExitStatus::LibraryLost;
 }
 
 void TRecording::FinishParts() {
@@ -670,9 +701,15 @@ void TRecording::TellStall(const TLibraryCalls::TInside& Stalled) {
 
 } // namespace
 
-TExitStatus ListDevices(const TVordaxLibrary& Library, const TRecorderIO& IO) {
-    TLibraryCalls Calls(Library);
+TExitStatus ListDevices(const TVordaxLibrary& Library, const TRecorderIO& IO,
+                        TLibrarySource* Source) {
+    TLibraryCalls Calls(Library, Source);
     const std::vector<TDeviceEntry> Devices = Discover(Calls);
+    if (const std::optional<THostCrash> Lost = Calls.HostLost()) {
+        WriteAll(IO.Messages,
+                 IO.ProgramName + ": " + LibraryLostLine(*Lost, std::nullopt, 0) + "\n");
+        return TExitStatus::LibraryLost;
+    }
     if (Devices.empty()) {
         WriteAll(IO.Messages, IO.ProgramName + ": no supported device found\n");
         return TExitStatus::NoDevice;
@@ -685,7 +722,7 @@ TExitStatus ListDevices(const TVordaxLibrary& Library, const TRecorderIO& IO) {
 }
 
 TExitStatus Record(const TVordaxLibrary& Library, const TRecorderOptions& Options,
-                   const TRecorderIO& IO) {
-    TRecording Recording(Library, Options, IO);
+                   const TRecorderIO& IO, TLibrarySource* Source) {
+    TRecording Recording(Library, Source, Options, IO);
     return Recording.Run();
 }

@@ -11,6 +11,7 @@
 #include "platform/Terminal.h"
 #include "recorder/RecorderOptions.h"
 #include "run/ExitStatus.h"
+#include "run/LibrarySource.h"
 
 #include <chrono>
 #include <ctime>
@@ -40,10 +41,13 @@ struct TRecorderIO {
 };
 
 // Prints the supported devices on Output, one per line as the window lists them.
-TExitStatus ListDevices(const TVordaxLibrary& Library, const TRecorderIO& IO);
+// Source, when given, is where Library comes from: its host's loss is told (LibrarySource.h).
+TExitStatus ListDevices(const TVordaxLibrary& Library, const TRecorderIO& IO,
+                        TLibrarySource* Source = nullptr);
 
 // Records as the options ask until the recording ends, and says how it went. Signals SIGINT,
 // SIGTERM and SIGHUP are caught for the time of the call (one caller at a time). Raises only
 // what it cannot report itself (no pipe for the signals, no memory).
+// Source as for ListDevices: a lost host ends the run (TExitStatus::LibraryLost).
 TExitStatus Record(const TVordaxLibrary& Library, const TRecorderOptions& Options,
-                   const TRecorderIO& IO);
+                   const TRecorderIO& IO, TLibrarySource* Source = nullptr);

@@ -3,10 +3,11 @@
 
 #include "core/Exceptions.h"
 #include "decimalseparator/DecimalSeparator.h"
-#include "device/DeviceLibrary.h"
+#include "platform/ProgramName.h"
 #include "platform/Terminal.h"
 #include "platform/WriteSignals.h"
 #include "recorder/RecorderMain.h"
+#include "run/LibrarySource.h"
 
 #include <optional>
 
@@ -15,28 +16,21 @@ int main(int argc, char* argv[]) {
     // with rows still queued.
     IgnoreWriteSignals();
 
-    std::optional<TDeviceLibrary> Loaded;
+    std::optional<TLibrarySource> Source;
     TRecorderContext Context;
     Context.IO.OutputIsTerminal = IsTerminal(StandardOutput);
     Context.IO.MessagesAreTerminal = IsTerminal(StandardError);
     // The window's decimal symbol, read the same way.
     Context.IO.DecimalSeparator = UserDecimalSeparator;
-    Context.Library = [&](const std::optional<std::string>& Path) -> const TVordaxLibrary& {
-        if (Path) {
-            Loaded.emplace(LoadDeviceLibraryAt(*Path));
-        } else {
-            // Found but unusable: unlike the window, whose user sees the simulated device in its
-            // list, a recorder left alone must not record simulated rows as if they were the
-            // device's. It records the simulator only when asked to (--simulated).
-            try {
-                Loaded.emplace(LoadFoundDeviceLibrary());
-            } catch (const Exception& Failure) {
-                throw Exception(Failure.Message() +
-                                "; not recording (--simulated records the built-in simulated "
-                                "device instead)");
-            }
-        }
-        return Loaded->Table();
+    Context.Source = [&](TLibraryRequest Request) -> TLibrarySource& {
+        Request.ProgramPath = OwnProgramPath();
+        // Found but unusable: unlike the window, whose user sees the simulated device in its
+        // list, a recorder left alone must not record simulated rows as if they were the
+        // device's. It records the simulator only when asked to (--simulated).
+        Request.RefusalNote =
+            "; not recording (--simulated records the built-in simulated device instead)";
+        Source.emplace(Request);
+        return *Source;
     };
     return RecorderMain(std::vector<std::string>(argv, argv + argc), Context);
 }

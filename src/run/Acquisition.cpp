@@ -91,6 +91,13 @@ TTickResult TAcquisition::Tick(char DecimalSeparator) noexcept {
         }
     }
     Result.LimitReached = LimitReached();
+    if (!Result.Read) {
+        try {
+            Result.HostLost = FCalls.HostLost();
+        } catch (...) {
+            // Out of memory for the text: the next tick looks again.
+        }
+    }
     return Result;
 }
 
@@ -172,6 +179,24 @@ TStopResult TAcquisition::Stop() {
     FRunning = false;
     FRun.SilentReported = false;
     FLog.Release();
+    return Result;
+}
+
+TStopResult TAcquisition::EndLost() noexcept {
+    TStopResult Result;
+    Result.Status = HostedFailureStatus;
+    Result.FailedReads = FRun.FailedReads;
+    Result.LastFailedStatus = FRun.LastFailedStatus;
+    Result.SkippedScans = FRun.SkippedScans;
+    Result.UnreportedErrors = FRun.UnreportedErrors;
+    Result.LastUnreportedError = FRun.LastUnreportedError;
+    FRunning = false;
+    FRun.SilentReported = false;
+    try {
+        FLog.Release();
+    } catch (...) {
+        // Nothing more can be handed to a writer that cannot take it; the outcome tells.
+    }
     return Result;
 }
 

@@ -69,6 +69,10 @@ class TAcquisition {
     // queued and then closes the file; LogClosing and WaitLogClosed tell when. Never throws; the
     // run is idle afterwards whatever the device answered.
     TStopResult Stop();
+    // Ends a run whose library host was lost (TLibraryCalls::HostLost) as Stop does, without the
+    // end call, which can no longer be made: the rows read so far go to the writer, which
+    // finishes on its own. Never throws.
+    TStopResult EndLost() noexcept;
     // Whether the log of a stopped run is still being written.
     bool LogClosing() const noexcept { return FLog.Closing(); }
     // Waits at most Limit for that log; true once it is closed (or when there is none).

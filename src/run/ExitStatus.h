@@ -13,6 +13,9 @@ enum class TExitStatus : int {
     NoDevice = 4,      // no supported device, or a device library that cannot serve
     ScansMissing = 5,  // the recording lacks scans: reads failed or scans were skipped
     LibraryHung = 6,   // a device library call did not return after a stop was asked for
+    LibraryLost = 7,   // the device library's host crashed or was ended for not answering: the
+                       // run ended there (returned alone: the failed call's own consequences,
+                       // a failed read, say, are what this status already tells)
 };
 
 // The worse of two outcomes: the lower non-zero status.

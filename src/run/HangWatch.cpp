@@ -138,6 +138,12 @@ bool THangWatch::RescueIfHung() {
     const std::optional<TLibraryCalls::TInside> Hung = FCalls.Inside(Held);
     if (!Hung || TClock::now() - Hung->Since < Limit)
         return false;
+    if (FCalls.Hosted()) {
+        // Only the host is held by the library: ended, it gives the program's thread back with a
+        // failed call, and the run ends as for a crash of the library. The watch goes on.
+        FCalls.EndHost();
+        return false;
+    }
     FRescue(*Hung);
     // A rescue ends the process; should one return all the same, the program's thread stays
     // held, since what it would come back to has been wound up.

@@ -5,7 +5,9 @@
 // its thread: once a stop is asked for, a thread of this watch looks at the library calls, and as
 // soon as the program's thread has been inside one for Limit, counted from the call's start (so a
 // call that hangs only after the request is caught as well), it holds that thread at the
-// library's door and runs the rescue, which saves the log and ends the process.
+// library's door and runs the rescue, which saves the log and ends the process. Where the
+// library runs in a host of its own (LibrarySource.h) the watch ends the host instead, which
+// gives the program's thread back with a failed call.
 
 #include "platform/Wait.h"
 #include "run/LibraryCalls.h"

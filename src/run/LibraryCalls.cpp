@@ -1,5 +1,7 @@
 #include "run/LibraryCalls.h"
 
+#include "run/LibrarySource.h"
+
 template <class TCall> uint32_t TLibraryCalls::Call(const char* Function, TCall&& Body) {
     {
         std::lock_guard Lock(FMutex);
@@ -65,4 +67,22 @@ TLibraryCalls::Inside(const std::unique_lock<std::mutex>&) const {
     if (!FFunction)
         return std::nullopt;
     return TInside{FFunction, FSince};
+}
+
+bool TLibraryCalls::Hosted() const noexcept {
+    return FSource && FSource->Hosted();
+}
+
+std::optional<THostCrash> TLibraryCalls::HostLost() const {
+    return FSource ? FSource->Crash() : std::nullopt;
+}
+
+void TLibraryCalls::EndHost() noexcept {
+    if (FSource)
+        FSource->End();
+}
+
+void TLibraryCalls::RenewHost() {
+    if (FSource)
+        FSource->Renew();
 }

@@ -6,10 +6,13 @@
 // that waits for it. The table's own functions are called as they are, with the same arguments.
 
 #include "device/VordaxApi.h"
+#include "devicehost/HostedLibrary.h"
 
 #include <chrono>
 #include <mutex>
 #include <optional>
+
+class TLibrarySource;
 
 class TLibraryCalls {
   public:
@@ -21,8 +24,10 @@ class TLibraryCalls {
         TClock::time_point Since;
     };
 
-    // Library must outlive this object.
-    explicit TLibraryCalls(const TVordaxLibrary& Library) : FLibrary(Library) {}
+    // Library must outlive this object, and so must Source: the source Library comes from, when
+    // its host is to be watched and ended (a table given alone counts as in process).
+    explicit TLibraryCalls(const TVordaxLibrary& Library, TLibrarySource* Source = nullptr)
+        : FLibrary(Library), FSource(Source) {}
     TLibraryCalls(const TLibraryCalls&) = delete;
     TLibraryCalls& operator=(const TLibraryCalls&) = delete;
 
@@ -48,10 +53,21 @@ class TLibraryCalls {
     // The call in progress, for the holder of Hold().
     std::optional<TInside> Inside(const std::unique_lock<std::mutex>& Held) const;
 
+    // The library runs in a host of its own (LibrarySource.h).
+    bool Hosted() const noexcept;
+    // How that host was lost; none while it serves and always in process. Any thread.
+    std::optional<THostCrash> HostLost() const;
+    // Ends that host, releasing the call that waits for it; nothing in process. Any thread.
+    void EndHost() noexcept;
+    // A fresh host after the last one was lost (TLibrarySource::Renew); nothing otherwise. Raises
+    // Exception when it cannot start. Between calls, on the program's thread.
+    void RenewHost();
+
   private:
     template <class TCall> uint32_t Call(const char* Function, TCall&& Body);
 
     const TVordaxLibrary& FLibrary;
+    TLibrarySource* FSource;
     mutable std::mutex FMutex;
     // Guarded by FMutex.
     const char* FFunction = nullptr;

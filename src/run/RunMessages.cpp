@@ -163,6 +163,31 @@ std::string HungCallLine(const char* Function, const std::tm& CalledAt, double S
     return Line + ".";
 }
 
+std::string LibraryLostLine(const THostCrash& Lost, const std::optional<TLogOutcome>& Outcome,
+                            uint64_t RowsInFile) {
+    // Ended by the program (its hang watch) or by a call's time-out: the library held the call.
+    const bool Unanswered =
+        Lost.How == "ended by the program" || Lost.How.starts_with("no answer within");
+    // "killed by signal 11 (SIGSEGV)" is told by its signal's name alone.
+    std::string How = Lost.How;
+    const size_t Open = How.rfind('(');
+    if (!How.empty() && How.back() == ')' && Open != std::string::npos)
+        How = How.substr(Open + 1, How.size() - Open - 2);
+    std::string Line =
+        Unanswered ? "The device library did not answer" : "The device library crashed";
+    if (!Lost.Function.empty())
+        Line += " in " + Lost.Function;
+    if (!(Unanswered && Lost.How == "ended by the program"))
+        Line += " (" + How + ")";
+    Line += "; the run ended without ADC_BulkContinuousEnd";
+    if (Outcome && !Outcome->FileName.empty()) {
+        Line += "; " + Count(RowsInFile, "row", "rows") + " in " + Outcome->FileName;
+        if (Outcome->RowsLost > 0)
+            Line += " (" + Count(Outcome->RowsLost, "row was", "rows were") + " not saved)";
+    }
+    return Line + ".";
+}
+
 std::string TimestampText(uint32_t Timestamp) {
     return "Timestamp: " + Micros(Timestamp);
 }

@@ -3,6 +3,7 @@
 // Every line a run reports and the texts of the live reading, in UTF-8. The window appends the
 // lines to its message list and the recorder prints them, so both say exactly the same.
 
+#include "devicehost/HostedLibrary.h"
 #include "run/RunResults.h"
 
 #include <cstdint>
@@ -56,6 +57,14 @@ std::string BacklogText(const TLogBacklog& Backlog, const std::string& FileName)
 // when the run kept no log).
 std::string HungCallLine(const char* Function, const std::tm& CalledAt, double SecondsAgo,
                          const std::optional<TLogOutcome>& Outcome, uint64_t RowsInFile);
+
+// A run ended because the host of the device library was lost (LibrarySource.h): the call that
+// was running and how the host ended, that the end call could not be made, and what the log
+// holds (Outcome complete; none when the run kept no log): "The device library crashed in
+// ADC_ReadData (SIGSEGV); the run ended without ADC_BulkContinuousEnd; 2010 rows in run.csv."
+// A host ended for not answering says "did not answer in" instead.
+std::string LibraryLostLine(const THostCrash& Lost, const std::optional<TLogOutcome>& Outcome,
+                            uint64_t RowsInFile);
 
 // The three texts of the live reading: "Timestamp: 1500000µs", "ADC 0: 1.500V", "ADC 1: -0.250V".
 std::string TimestampText(uint32_t Timestamp);

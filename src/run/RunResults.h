@@ -6,6 +6,7 @@
 
 #include "core/Exceptions.h"
 #include "device/VordaxApi.h"
+#include "devicehost/HostedLibrary.h"
 
 #include <cstdint>
 #include <optional>
@@ -88,4 +89,6 @@ struct TTickResult {
     bool LimitReached = false;
     // The reader of the log has left (TStartOptions::ReaderMayLeave): no row goes anywhere now.
     bool ReaderGone = false;
+    // The library's host was lost during the read: time for TAcquisition::EndLost.
+    std::optional<THostCrash> HostLost;
 };

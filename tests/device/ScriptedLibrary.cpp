@@ -41,9 +41,9 @@ void Arrived() {
     const TScriptedCall& Call = GCurrent->Calls.back();
     if (GCurrent->OnCall)
         GCurrent->OnCall(Call);
-    if (Call.Function == GCurrent->CrashIn)
+    if (Call.Function == GCurrent->CrashIn && GCurrent->CrashSpared-- == 0)
         CrashLikeAFaultyLibrary();
-    if (Call.Function == GCurrent->HangIn)
+    if (Call.Function == GCurrent->HangIn && GCurrent->HangSpared-- == 0)
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
 }

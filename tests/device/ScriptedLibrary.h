@@ -87,6 +87,9 @@ class TScriptedLibrary {
     std::string CrashIn;
     // A call to this function, once recorded, never returns, as a driver that lost its device.
     std::string HangIn;
+    // Calls to CrashIn and HangIn that are answered as usual before the one that crashes or hangs.
+    uint64_t CrashSpared = 0;
+    uint64_t HangSpared = 0;
 
     std::vector<std::string> CallNames() const;
     // The calls of one function, in order.

@@ -37,6 +37,12 @@ std::string Next(std::istringstream& Line) {
     return Word;
 }
 
+// An optional count at the end of the line; none: 0.
+uint64_t Spared(std::istringstream& Line) {
+    std::string Word;
+    return Line >> Word ? Number(Word) : 0;
+}
+
 void LoadLine(TScriptedLibrary& Library, const std::string& Text) {
     std::istringstream Line(Text);
     std::string Directive;
@@ -85,8 +91,10 @@ void LoadLine(TScriptedLibrary& Library, const std::string& Text) {
             Library.EveryRead = std::move(Read);
     } else if (Directive == "crash") {
         Library.CrashIn = Next(Line);
+        Library.CrashSpared = Spared(Line);
     } else if (Directive == "hang") {
         Library.HangIn = Next(Line);
+        Library.HangSpared = Spared(Line);
     } else {
         throw std::invalid_argument("no such directive: " + Directive);
     }

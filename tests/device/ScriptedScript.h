@@ -17,7 +17,10 @@
 //                                    one ADC_ReadData answer; REPORTED as for device
 //   every-read STATUS REPORTED [VOLTS0 VOLTS1 TICKS]...
 //                                    the answer to every read once the reads above are used
-//   crash FUNCTION / hang FUNCTION   the call that crashes the process, or never returns
+//   crash FUNCTION [SPARED] / hang FUNCTION [SPARED]
+//                                    the call that crashes the process, or never returns; the
+//                                    first SPARED calls to FUNCTION (none without it) are
+//                                    answered as usual
 
 #include "device/ScriptedLibrary.h"
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -306,4 +307,15 @@ std::string TPipedChild::Ending() const {
 
 std::vector<std::string> EssentialEnvironmentNames() {
     return {"LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"};
+}
+
+std::vector<std::string> EnvironmentNamesStartingWith(const std::string& Prefix) {
+    std::vector<std::string> Names;
+    for (char** Entry = environ; Entry && *Entry; ++Entry) {
+        const std::string_view Text(*Entry);
+        const size_t Equals = Text.find('=');
+        if (Equals != std::string_view::npos && Text.substr(0, Equals).starts_with(Prefix))
+            Names.emplace_back(Text.substr(0, Equals));
+    }
+    return Names;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
 #include <windows.h>
 
 namespace {
@@ -311,4 +312,22 @@ std::string TPipedChild::Ending() const {
 
 std::vector<std::string> EssentialEnvironmentNames() {
     return {"SystemRoot", "windir", "SystemDrive", "PATH", "TEMP", "TMP"};
+}
+
+std::vector<std::string> EnvironmentNamesStartingWith(const std::string& Prefix) {
+    std::vector<std::string> Names;
+    wchar_t* Block = GetEnvironmentStringsW();
+    if (!Block)
+        return Names;
+    // Entries one after another, each ending with a zero, the block with an empty one; those
+    // whose name begins with '=' are the shell's current folders, never a prefix of ours.
+    for (const wchar_t* Entry = Block; *Entry; Entry += wcslen(Entry) + 1) {
+        const std::string Text = Windows1252FromWide(Entry);
+        const size_t Equals = Text.find('=', 1);
+        if (Equals != std::string::npos && Text.compare(0, Prefix.size(), Prefix) == 0 &&
+            Equals >= Prefix.size())
+            Names.push_back(Text.substr(0, Equals));
+    }
+    FreeEnvironmentStringsW(Block);
+    return Names;
 }

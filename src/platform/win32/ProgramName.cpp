@@ -1,7 +1,10 @@
 #include "platform/ProgramName.h"
 
+#include "platform/win32/Win32Text.h"
+
 #include <algorithm>
 #include <cctype>
+#include <windows.h>
 
 std::string ProgramNameFrom(const std::string& StartedAs) {
     const size_t Separator = StartedAs.find_last_of("/\\:");
@@ -16,4 +19,18 @@ std::string ProgramNameFrom(const std::string& StartedAs) {
 
 std::string ManualReference(const std::string&) {
     return "README.txt beside the program";
+}
+
+std::string OwnProgramPath() {
+    std::wstring Path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD Length = GetModuleFileNameW(nullptr, Path.data(), DWORD(Path.size()));
+        if (Length == 0)
+            return {};
+        if (Length < Path.size()) {
+            Path.resize(Length);
+            return Windows1252FromWide(Path);
+        }
+        Path.resize(Path.size() * 2);
+    }
 }
