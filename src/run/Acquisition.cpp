@@ -171,6 +171,12 @@ void TAcquisition::NoteGoodRead(std::optional<uint32_t> FirstTimestamp, TTickRes
 TStopResult TAcquisition::Stop() {
     TStopResult Result;
     Result.Status = FCalls.BulkContinuousEnd(FDeviceIndex, &Result.IOStatus);
+    EndRun(Result);
+    FLog.Release();
+    return Result;
+}
+
+void TAcquisition::EndRun(TStopResult& Result) noexcept {
     Result.FailedReads = FRun.FailedReads;
     Result.LastFailedStatus = FRun.LastFailedStatus;
     Result.SkippedScans = FRun.SkippedScans;
@@ -178,20 +184,12 @@ TStopResult TAcquisition::Stop() {
     Result.LastUnreportedError = FRun.LastUnreportedError;
     FRunning = false;
     FRun.SilentReported = false;
-    FLog.Release();
-    return Result;
 }
 
 TStopResult TAcquisition::EndLost() noexcept {
     TStopResult Result;
     Result.Status = HostedFailureStatus;
-    Result.FailedReads = FRun.FailedReads;
-    Result.LastFailedStatus = FRun.LastFailedStatus;
-    Result.SkippedScans = FRun.SkippedScans;
-    Result.UnreportedErrors = FRun.UnreportedErrors;
-    Result.LastUnreportedError = FRun.LastUnreportedError;
-    FRunning = false;
-    FRun.SilentReported = false;
+    EndRun(Result);
     try {
         FLog.Release();
     } catch (...) {

@@ -130,6 +130,9 @@ class TAcquisition {
     bool Silent() const { return FRun.SilentReported; }
 
   private:
+    // The run is over, however it ended: what its reads counted goes into Result.
+    void EndRun(TStopResult& Result) noexcept;
+
     // What the reads of one run have counted, begun anew at each Start.
     struct TRunCounts {
         uint64_t RowsProduced = 0;

@@ -112,18 +112,7 @@ bool TDynamicLibrary::Open(const std::string& NameOrPath) {
 std::string TDynamicLibrary::LoadedPath() const {
     if (!FHandle)
         return {};
-    std::wstring Path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD Length =
-            GetModuleFileNameW(static_cast<HMODULE>(FHandle), Path.data(), DWORD(Path.size()));
-        if (Length == 0)
-            return {};
-        if (Length < Path.size()) {
-            Path.resize(Length);
-            return Windows1252FromWide(Path);
-        }
-        Path.resize(Path.size() * 2);
-    }
+    return ModuleFileName(FHandle);
 }
 
 void* TDynamicLibrary::Function(const char* Name, unsigned ArgumentBytes) const {

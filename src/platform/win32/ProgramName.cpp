@@ -22,15 +22,5 @@ std::string ManualReference(const std::string&) {
 }
 
 std::string OwnProgramPath() {
-    std::wstring Path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD Length = GetModuleFileNameW(nullptr, Path.data(), DWORD(Path.size()));
-        if (Length == 0)
-            return {};
-        if (Length < Path.size()) {
-            Path.resize(Length);
-            return Windows1252FromWide(Path);
-        }
-        Path.resize(Path.size() * 2);
-    }
+    return ModuleFileName(nullptr);
 }

@@ -52,3 +52,18 @@ bool WideFromUtf8(const std::string& Text, std::wstring& Wide) {
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(),
                                static_cast<int>(Text.size()), Wide.data(), Length) == Length;
 }
+
+std::string ModuleFileName(void* Module) {
+    std::wstring Path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD Length =
+            GetModuleFileNameW(static_cast<HMODULE>(Module), Path.data(), DWORD(Path.size()));
+        if (Length == 0)
+            return {};
+        if (Length < Path.size()) {
+            Path.resize(Length);
+            return Windows1252FromWide(Path);
+        }
+        Path.resize(Path.size() * 2);
+    }
+}

@@ -12,3 +12,7 @@ std::string Utf8FromWide(const std::wstring& Text);
 // UTF-8 to UTF-16, for the names the log reader is given as typed; false for bytes that are not
 // UTF-8 (an empty text is true, and empty).
 bool WideFromUtf8(const std::string& Text, std::wstring& Wide);
+
+// The path of a loaded module (null: the program itself) as Windows-1252 bytes, however long;
+// empty when the system cannot tell.
+std::string ModuleFileName(void* Module);
