@@ -212,7 +212,9 @@ THostedLibrary::THostedLibrary(THostedOptions Options) : FOptions(std::move(Opti
     if (GHosted)
         throw std::logic_error("only one hosted device library may exist at a time");
     const std::string& Host = FOptions.HostPath;
-    if (!std::filesystem::path(Host).is_absolute())
+    // Rooted is enough: on Windows \x\host.exe is on the current drive, never in the current
+    // folder or along PATH.
+    if (!std::filesystem::path(Host).has_root_directory())
         throw Exception("The device host " + Host + " is not given by its full path.");
     FChild = std::make_unique<TPipedChild>();
     const TChildEnvironment Environment{EssentialEnvironmentNames(), FOptions.Environment};
