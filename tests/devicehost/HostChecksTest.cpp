@@ -21,7 +21,8 @@ std::vector<uint8_t> Raw(uint32_t Kind, std::vector<uint32_t> Fields, uint32_t E
     const uint32_t Body = uint32_t(Bytes.size() - HeadBytes);
     std::memcpy(Bytes.data(), &Kind, 4);
     std::memcpy(Bytes.data() + 4, &Body, 4);
-    std::memcpy(Bytes.data() + HeadBytes, Fields.data(), Fields.size() * 4);
+    if (!Fields.empty())
+        std::memcpy(Bytes.data() + HeadBytes, Fields.data(), Fields.size() * 4);
     return Bytes;
 }
 
