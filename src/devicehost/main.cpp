@@ -8,6 +8,7 @@
 #include "device/DeviceLibrary.h"
 #include "devicehost/HostProtocol.h"
 #include "devicehost/HostServer.h"
+#include "platform/CrashEnd.h"
 #include "platform/StandardPipes.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
                    stderr);
         return ExitUsage;
     }
+    EndAtOnceOnCrash();
     try {
         TStandardPipes Pipes = TakeStandardPipes();
         TDeviceLibrary Library;

@@ -1,0 +1,3 @@
+#include "platform/CrashEnd.h"
+
+void EndAtOnceOnCrash() noexcept {}
